@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+
+// The program's own images, drawn in code so they scale with nothing but a painter:
+// the tray strip, the user-list marks and the tool-bar pictures, all 16 x 16.
+namespace ProjectImages {
+
+inline constexpr int ImageSize = 16;
+
+// The 33 tray images side by side, 528 x 16.
+QPixmap TaskIconStrip();
+QIcon TaskIconImage(int iIndex);
+
+// The ten images of the user list: 0 unknown client, 1/2 older versions in colour
+// and grey, 3..7 the sibling clients, 8/9 this program's mark in colour and grey.
+QList<QIcon> LoginUserImages();
+
+// The nine tool-bar images: send, received, away request, (unused), file,
+// chat, away, log, web chat; and their disabled look.
+QList<QIcon> ToolbarImages();
+QPixmap ToolbarDisabledImage(int iIndex);
+
+} // namespace ProjectImages
