@@ -1,12 +1,14 @@
 // The web windows: their rules as plain functions, and a few runs of the real
 // browser against a server inside the test, in a host of the test LAN, so that
 // nothing the browser sends can leave it.
+#include "BrowserEngine.h"
 #include "DonationUnit.h"
 #include "GlobalChatUnit.h"
 #include "IniFile.h"
 #include "LanSuite.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 #include "RequestUnit.h"
 #include "TestLan.h"
 #include "UpdateUnit.h"
@@ -17,14 +19,45 @@
 #include "WebTestServer.h"
 #include "WindowTest.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+// Stands in for the desktop's browser and file opener while a test runs: what the
+// program hands to the desktop is recorded here and opened nowhere.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    DesktopCatcher()
+    {
+        for (const char* scheme : Schemes)
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
+    }
+    ~DesktopCatcher() override
+    {
+        for (const char* scheme : Schemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> Opened;
+
+public slots:
+    void Open(const QUrl& url) { Opened.append(url); }
+
+private:
+    static constexpr const char* Schemes[] = {"http", "https", "file", "ftp", "javascript", "data"};
+};
 
 namespace {
 
@@ -80,6 +113,12 @@ TEST(VersionAnswer, EachAnswerGivesItsResult)
         {"http://d/\n2.60\n\n", false, false, true, true, "http://d/", "最新のバージョン：2.60", 4},
         {"http://d/\n2.53\nnote", true, true, false, false, "",
          "最新バージョンのチェックができませんでした。", 4},
+        // The download button opens web pages only.
+        {"file:///etc/passwd\n2.52\n\n", false, false, true, false, "", "最新のバージョン：2.52", 4},
+        {"javascript:alert(1)\n2.52\n\n", false, false, true, false, "", "最新のバージョン：2.52", 4},
+        {"ftp://d/\n2.52\n\n", false, false, true, false, "", "最新のバージョン：2.52", 4},
+        {"HTTPS://D/\n2.52\n\n", false, false, true, true, "HTTPS://D/", "最新のバージョン：2.52", 4},
+        {"file:///etc/passwd\n2.53\n\n", false, false, false, false, "", "最新のバージョンを使用中です。", 5},
     };
     for (const auto& c : cases) {
         const TVersionCheckResult r =
@@ -105,46 +144,115 @@ TEST(VersionAnswer, StatusTextIsTheLocalTimeOfReceipt)
               QStringLiteral("2011年12月01日 午後 1時40分59秒 受信"));
 }
 
+// A navigation of the main frame as the browser asks about it.
+TWebNavigation Navigation(const QString& sURL, bool bUserStarted = false, const QString& sRedirectFrom = {})
+{
+    return {QUrl(sURL), true, QUrl(sRedirectFrom), bUserStarted};
+}
+
 TEST(GlobalChatNavigationFilter, EachAddressMeetsItsRule)
 {
     using N = TGlobalChatNavigation;
+    const char* lobby = "http://h/application/parvane2/globalchat/lobby.php";
     const struct {
         const char* url;
         bool bMainFrame;
+        bool bUserStarted;
+        const char* redirectFrom;
         bool bBrowser;
         N expected;
     } cases[] = {
-        {"about:blank", true, false, N::Proceed},
-        {"http://h/end.html", true, false, N::Release},
-        {"http://h/end.html?x", false, false, N::Release},
-        {"http://h/application/parvane2/globalchat/lobby.php", true, false, N::Proceed},
-        {"http://h/application/parvane2/globalchat/login.php?a=1", true, false, N::Proceed},
-        {"http://h/application/parvane2/globalchat/logout.php", true, false, N::Proceed},
-        {"http://ad.h/banner", true, false, N::Proceed},
-        {"https://x.example/?ads.h", true, false, N::Proceed},
-        {"http://other.example/frame", false, false, N::Proceed},
-        {"http://other.example/", true, false, N::BecomeBrowser},
-        {"http://h/application/parvane2/request/", true, false, N::BecomeBrowser},
-        {"http://h/application/parvane2/globalchat/lobby.php", true, true, N::Cancel},
-        {"http://h/application/parvane2/globalchat/logout.php", false, true, N::Cancel},
-        {"http://other.example/", true, true, N::Proceed},
-        {"http://h/end.html", true, true, N::Proceed},
-        {"about:blank", true, true, N::Proceed},
+        {"about:blank", true, false, "", false, N::Proceed},
+        {"http://h/end.html", true, false, "", false, N::Release},
+        {"http://h/end.html?x", false, false, "", false, N::Release},
+        {"http://h/application/parvane2/globalchat/lobby.php", true, false, "", false, N::Proceed},
+        {"http://h/application/parvane2/globalchat/login.php?a=1", true, false, "", false, N::Proceed},
+        {"http://h/application/parvane2/globalchat/logout.php", true, false, "", false, N::Proceed},
+        {"http://ad.h/banner", true, false, "", false, N::Proceed},
+        {"https://x.example/?ads.h", true, false, "", false, N::Proceed},
+        {"http://other.example/frame", false, false, "", false, N::Proceed},
+        // Only the user leaves the chat; a page that goes elsewhere by itself stays.
+        {"http://other.example/", true, true, "", false, N::BecomeBrowser},
+        {"http://other.example/", true, false, "", false, N::Cancel},
+        {"http://h/application/parvane2/request/", true, true, "", false, N::BecomeBrowser},
+        {"http://h/application/parvane2/request/", true, false, "", false, N::Cancel},
+        // A redirect of a chat page is its answer; one of a link the user followed leaves.
+        {"http://h/maintenance.html", true, false, lobby, false, N::Proceed},
+        {"http://portal.example/", true, true, lobby, false, N::Proceed},
+        {"http://advertiser.example/", true, true, "http://ad.h/click", false, N::BecomeBrowser},
+        {"http://advertiser.example/", true, false, "http://ad.h/click", false, N::Cancel},
+        // A page that contains a chat page's address is not that page.
+        {"http://other.example/?http://h/application/parvane2/globalchat/lobby.php", true, false, "", false,
+         N::Cancel},
+        {"http://h/application/parvane2/globalchat/lobby.php", true, false, "", true, N::Cancel},
+        {"http://h/application/parvane2/globalchat/logout.php", false, false, "", true, N::Cancel},
+        {"http://other.example/", true, false, "", true, N::Proceed},
+        {"http://h/end.html", true, false, "", true, N::Proceed},
+        {"about:blank", true, false, "", true, N::Proceed},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(GlobalChatNavigation(kPages, QString::fromUtf8(c.url), c.bMainFrame, c.bBrowser),
-                  c.expected)
+    for (const auto& c : cases) {
+        TWebNavigation navigation =
+            Navigation(QString::fromUtf8(c.url), c.bUserStarted, QString::fromUtf8(c.redirectFrom));
+        navigation.bMainFrame = c.bMainFrame;
+        EXPECT_EQ(GlobalChatNavigation(kPages, navigation, c.bBrowser), c.expected)
             << c.url << (c.bBrowser ? " in a browser window" : " in the chat")
-            << (c.bMainFrame ? "" : ", frame");
+            << (c.bMainFrame ? "" : ", frame") << (c.bUserStarted ? ", by the user" : "") << " from "
+            << c.redirectFrom;
+    }
 }
 
 TEST(GlobalChatNavigationFilter, WithoutServerNoAddressCountsAsAChatPage)
 {
     const TGlobalChatPages none;
-    EXPECT_EQ(GlobalChatNavigation(none, QStringLiteral("http://any.example/"), true, false),
+    EXPECT_EQ(GlobalChatNavigation(none, Navigation(QStringLiteral("http://any.example/"), true), false),
               TGlobalChatNavigation::BecomeBrowser);
-    EXPECT_EQ(GlobalChatNavigation(none, QStringLiteral("http://any.example/"), true, true),
+    EXPECT_EQ(GlobalChatNavigation(none, Navigation(QStringLiteral("http://any.example/")), true),
               TGlobalChatNavigation::Proceed);
+}
+
+// The browser writes every address in its own form; a base address written
+// otherwise still names the same pages.
+TEST(GlobalChatNavigationFilter, ChatPagesOfEveryBaseAddressStayInTheChat)
+{
+    using N = TGlobalChatNavigation;
+    const struct {
+        const char* base;
+        const char* browserBase; // the same server as the browser writes it
+    } bases[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},  {"http://127.0.0.1:80", "http://127.0.0.1"},
+        {"https://example.org:443/", "https://example.org"}, {"HTTP://Example.ORG", "http://example.org"},
+        {"http://example.org/x/..", "http://example.org"},
+    };
+    for (const auto& b : bases) {
+        SCOPED_TRACE(b.base);
+        qputenv("PARVANE_WEB_BASE", b.base);
+        const TGlobalChatPages pages = GlobalChatPages();
+        const QString sServer = QString::fromUtf8(b.browserBase);
+        for (const QString& sPath : {WebServer::LoginPath, WebServer::LobbyPath, WebServer::LogoutPath}) {
+            EXPECT_EQ(GlobalChatNavigation(pages, Navigation(sServer + sPath), false), N::Proceed)
+                << qPrintable(sPath);
+            EXPECT_EQ(
+                GlobalChatNavigation(pages, Navigation(sServer + sPath + QStringLiteral("?a=1")), false),
+                N::Proceed)
+                << qPrintable(sPath);
+            EXPECT_EQ(GlobalChatNavigation(pages, Navigation(sServer + sPath), true), N::Cancel)
+                << qPrintable(sPath);
+            // What a chat page redirects to stays in the chat.
+            EXPECT_EQ(
+                GlobalChatNavigation(
+                    pages, Navigation(sServer + QStringLiteral("/m.html"), true, sServer + sPath), false),
+                N::Proceed)
+                << qPrintable(sPath);
+        }
+        EXPECT_EQ(GlobalChatNavigation(pages, Navigation(sServer + WebServer::SentinelPath), false),
+                  N::Release);
+        // Another page of the same server is not the chat's.
+        EXPECT_EQ(GlobalChatNavigation(pages, Navigation(sServer + WebServer::RequestPath, true), false),
+                  N::BecomeBrowser);
+        EXPECT_EQ(GlobalChatNavigation(pages, Navigation(sServer + WebServer::RequestPath), true),
+                  N::Proceed);
+    }
+    qunsetenv("PARVANE_WEB_BASE");
 }
 
 TEST(GlobalChatLobby, PostBodyIsTheDateOnly)
@@ -212,14 +320,56 @@ protected:
         ASSERT_TRUE(EnterHost(0));
         FServer = std::make_unique<WebTestServer>();
         ASSERT_TRUE(FServer->IsListening());
+        FOther = std::make_unique<WebTestServer>();
+        ASSERT_TRUE(FOther->IsListening());
+        FOther->SetPage("/elsewhere.html", WebTestServer::Html("<html><body>elsewhere</body></html>"));
+        FOther->SetPage("/popup.html", WebTestServer::Html("<html><body>popup</body></html>"));
         qputenv("PARVANE_WEB_BASE", FServer->Base().toUtf8());
+        FDesktop = std::make_unique<DesktopCatcher>();
     }
 
     void TearDown() override
     {
+        for (TGlobalChatForm* form : ChatWindows())
+            delete form;
+        FDesktop.reset();
         qunsetenv("PARVANE_WEB_BASE");
         FServer.reset();
+        FOther.reset();
         WindowTestOn::TearDown();
+    }
+
+    // Every web chat window there is, chat or browser.
+    static QList<TGlobalChatForm*> ChatWindows()
+    {
+        QList<TGlobalChatForm*> forms;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TGlobalChatForm*>(widget))
+                forms.append(form);
+        return forms;
+    }
+
+    // A left click of the user at a point of the page.
+    static void Click(TWebBrowserSp* browser, const QPoint& at)
+    {
+        QWidget* inner = browser->View()->focusProxy();
+        ASSERT_NE(inner, nullptr);
+        QMouseEvent press(QEvent::MouseButtonPress, at, inner->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, inner->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(inner, &press);
+        QCoreApplication::sendEvent(inner, &release);
+    }
+
+    // The lobby has been asked for and shown, and has had time for what its scripts do.
+    bool LobbyShown(TGlobalChatForm* form)
+    {
+        const QByteArray lobby = WebServer::LobbyPath.toUtf8();
+        if (!WaitFor([&] { return !FServer->RequestsFor(lobby).isEmpty(); }))
+            return false;
+        WaitFor([&] { return form == nullptr || form->edURL->text().contains(WebServer::LobbyPath); });
+        return true;
     }
 
     int DefaultAnswer(const MessageBox::Request& request) const override
@@ -251,6 +401,9 @@ protected:
     }
 
     std::unique_ptr<WebTestServer> FServer;
+    // Another site, for the pages that lead out of the server.
+    std::unique_ptr<WebTestServer> FOther;
+    std::unique_ptr<DesktopCatcher> FDesktop;
     int FAnswer = MessageBox::IDYES;
 };
 
@@ -424,49 +577,77 @@ TEST_F(WebWindowsTest, WebChatLogoutEndsAtAnErrorAndAFailedLobbyShowsTheNotice)
 
 TEST_F(WebWindowsTest, LinkOutOfTheChatTurnsTheWindowIntoABrowserAndANewChatLogsIn)
 {
-    {
-        IniFile ini(ProgramDirectory + QStringLiteral("Parvane2.INI"));
-        ASSERT_TRUE(ini.WriteInteger(QStringLiteral("BrowserWindow"), QStringLiteral("Width"), 600));
-        ASSERT_TRUE(ini.WriteInteger(QStringLiteral("BrowserWindow"), QStringLiteral("Height"), 420));
-    }
     const QByteArray lobby = WebServer::LobbyPath.toUtf8();
-    FServer->SetPage(lobby, {200, "text/html", "<html><body>lobby</body></html>"});
-    FServer->SetPage("/elsewhere.html", {200, "text/html", "<html><body>elsewhere</body></html>"});
+    // Two links over the whole page: out of the chat, and into a window of its own.
+    FServer->SetPage(lobby,
+                     WebTestServer::Html(
+                         "<body style=\"margin: 0\"><a href=\"" + FOther->Base().toUtf8() +
+                         "/elsewhere.html\" style=\"display: block; height: 100px\">out</a>"
+                         "<a href=\"" +
+                         FOther->Base().toUtf8() +
+                         "/popup.html\" target=\"_blank\" style=\"display: block; height: 100px\">popup</a>"
+                         "</body>"));
     GlobalChatFormShow();
     QPointer<TGlobalChatForm> first = GlobalChatForm;
     // The lobby has completed: the engine does not report a load begun before the last one's end.
     ASSERT_TRUE(WaitFor([&] { return first->edURL->text().endsWith(WebServer::LobbyPath); }));
     first->resize(530, 390);
+    first->move(20, 30);
     const QSize chatSize = first->size();
+    WaitFor([] { return false; }, 500);
 
-    first->wbLog->Navigate(FServer->Base() + QStringLiteral("/elsewhere.html"));
+    Click(first->wbLog, QPoint(50, 50));
     ASSERT_TRUE(WaitFor([&] { return GlobalChatForm != first && GlobalChatForm != nullptr; }));
+    QPointer<TGlobalChatForm> second = GlobalChatForm;
     EXPECT_TRUE(first->IsBrowser());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("ブラウザ - Parvane 2"));
-    EXPECT_EQ(first->size(), QSize(600, 420));
+    // With nothing stored, a browser window opens at the design size, centred on the primary screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(first->size(), QSize(516, 384));
+    EXPECT_EQ(first->pos(), QPoint((screen.width() - 516) / 2, (screen.height() - 384) / 2));
     EXPECT_TRUE(first->edURL->isVisibleTo(first));
     EXPECT_FALSE(first->pnFooter->isVisibleTo(first));
     ASSERT_TRUE(WaitFor([&] { return Html(first->wbLog).contains(QStringLiteral("elsewhere")); }));
     // The address box follows each completed page; the page may show before it completes.
     EXPECT_TRUE(
-        WaitFor([&] { return first->edURL->text() == FServer->Base() + QStringLiteral("/elsewhere.html"); }));
-    // The new chat window took the old one's size from its section and logs in by itself.
-    EXPECT_EQ(GlobalChatForm->size(), chatSize);
+        WaitFor([&] { return first->edURL->text() == FOther->Base() + QStringLiteral("/elsewhere.html"); }));
+    // The new chat window took the old one's place and size from its section and logs in by itself.
+    EXPECT_EQ(second->size(), chatSize);
+    EXPECT_EQ(second->pos(), QPoint(20, 30));
     ASSERT_TRUE(WaitFor([&] { return FServer->RequestsFor(lobby).size() == 2; }));
+    // One click, one window: the new chat window stays a chat window.
+    ASSERT_TRUE(WaitFor([&] { return second->edURL->text().endsWith(WebServer::LobbyPath); }));
+    WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(ChatWindows().size(), 2);
+    EXPECT_FALSE(second->IsBrowser());
+
+    // A click on a link into a window of its own hands that page to the desktop, once.
+    Click(second->wbLog, QPoint(50, 150));
+    EXPECT_TRUE(WaitFor([&] { return !FDesktop->Opened.isEmpty(); }));
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(FDesktop->Opened, QList<QUrl>{QUrl(FOther->Base() + QStringLiteral("/popup.html"))});
+    EXPECT_EQ(ChatWindows().size(), 2);
+    // A second later the chat posts to the lobby again.
+    EXPECT_TRUE(WaitFor([&] { return FServer->RequestsFor(lobby).size() == 3; }));
 
     // The browser window does not go back into the chat.
+    const qsizetype iLobbies = FServer->RequestsFor(lobby).size();
     first->wbLog->Navigate(FServer->Base() + WebServer::LobbyPath);
     WaitFor([] { return false; }, 800);
-    EXPECT_EQ(FServer->RequestsFor(lobby).size(), 2);
+    EXPECT_EQ(FServer->RequestsFor(lobby).size(), iLobbies);
+
+    // The main window's close releases the browser window too, which keeps its place.
+    first->move(40, 50);
     const size_t iBoxes = FBoxes.size();
-    first->close();
-    EXPECT_TRUE(WaitFor([&] { return first.isNull(); }));
+    TProgramWindows().SingleWindowsRelease();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(GlobalChatForm, nullptr);
     EXPECT_EQ(FBoxes.size(), iBoxes);
-    EXPECT_NE(GlobalChatForm, nullptr);
-    GlobalChatFormRelease();
-    EXPECT_EQ(IniFile(ProgramDirectory + QStringLiteral("Parvane2.INI"))
-                  .ReadInteger(QStringLiteral("BrowserWindow"), QStringLiteral("Width"), 0),
-              600);
+    const IniFile ini(ProgramDirectory + QStringLiteral("Parvane2.INI"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("BrowserWindow"), QStringLiteral("Left"), 0), 40);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("BrowserWindow"), QStringLiteral("Top"), 0), 50);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("BrowserWindow"), QStringLiteral("Width"), 0), 516);
 }
 
 TEST_F(WebWindowsTest, RequestPageLoadsPastTheCacheAtEachCreation)
@@ -489,4 +670,208 @@ TEST_F(WebWindowsTest, RequestPageLoadsPastTheCacheAtEachCreation)
     EXPECT_EQ(FServer->RequestsFor(WebServer::RequestPath.toUtf8()).size(), 2);
 }
 
+// A lobby that sends the window elsewhere by itself, or opens windows by itself,
+// leaves one chat window and nothing for the desktop, whatever the base address.
+TEST_F(WebWindowsTest, ALobbyThatLeavesByItselfOpensNoWindow)
+{
+    const QByteArray other = FOther->Base().toUtf8();
+    const struct {
+        const char* name;
+        WebTestServer::Page lobby;
+        const char* base; // %1: the server's port; empty: the server's own base
+        bool bPort80;     // the server listens on port 80 for this case
+    } cases[] = {
+        {"redirect to a page of the server", WebTestServer::Redirect("/maintenance.html"), "", false},
+        {"redirect to another site", WebTestServer::Redirect(other + "/elsewhere.html"), "", false},
+        {"script at once",
+         WebTestServer::Html("<script>location.href='" + other + "/elsewhere.html';</script>"), "", false},
+        {"script on a timer",
+         WebTestServer::Html("<body>lobby<script>setTimeout(function(){location.href='" + other +
+                             "/elsewhere.html';}, 300);</script></body>"),
+         "", false},
+        {"window at once", WebTestServer::Html("<script>window.open('" + other + "/popup.html');</script>"),
+         "", false},
+        {"windows on a timer",
+         WebTestServer::Html("<body>lobby<script>setInterval(function(){window.open('" + other +
+                             "/popup.html');}, 200);</script></body>"),
+         "", false},
+        {"upper-case host", WebTestServer::Html("<body>lobby</body>"), "http://LOCALHOST:%1", false},
+        {"explicit default port", WebTestServer::Html("<body>lobby</body>"), "http://127.0.0.1:80", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<WebTestServer> port80;
+        WebTestServer* server = FServer.get();
+        if (c.bPort80) {
+            port80 = std::make_unique<WebTestServer>(80);
+            ASSERT_TRUE(port80->IsListening());
+            server = port80.get();
+        }
+        server->SetPage(WebServer::LobbyPath.toUtf8(), c.lobby);
+        server->SetPage("/maintenance.html", WebTestServer::Html("<body>maintenance</body>"));
+        const QString sBase = QString::fromUtf8(c.base).arg(server->Base().section(u':', -1));
+        qputenv("PARVANE_WEB_BASE", (sBase.isEmpty() ? server->Base() : sBase).toUtf8());
+        const qsizetype iLobbyBefore = server->RequestsFor(WebServer::LobbyPath.toUtf8()).size();
+
+        GlobalChatFormShow();
+        QPointer<TGlobalChatForm> form = GlobalChatForm;
+        ASSERT_TRUE(WaitFor(
+            [&] { return server->RequestsFor(WebServer::LobbyPath.toUtf8()).size() > iLobbyBefore; }));
+        WaitFor([] { return false; }, 3000);
+        EXPECT_EQ(ChatWindows().size(), 1);
+        ASSERT_TRUE(form);
+        EXPECT_FALSE(form->IsBrowser());
+        EXPECT_EQ(GlobalChatForm, form);
+        EXPECT_TRUE(FDesktop->Opened.isEmpty()) << qPrintable(FDesktop->Opened.value(0).toString());
+        EXPECT_EQ(server->RequestsFor(WebServer::LobbyPath.toUtf8()).size(), iLobbyBefore + 1);
+
+        for (TGlobalChatForm* left : ChatWindows())
+            delete left;
+        FDesktop->Opened.clear();
+        qputenv("PARVANE_WEB_BASE", FServer->Base().toUtf8());
+    }
+}
+
+// The check ends with its result however the server gets the page to the browser,
+// and nothing a version page does by itself reaches the desktop.
+TEST_F(WebWindowsTest, VersionCheckEndsForEveryWayToThePage)
+{
+    const QByteArray answer = "http://dl/\n2.53\nnote\n";
+    const struct {
+        const char* name;
+        WebTestServer::Page version;
+        bool bPort80;
+    } cases[] = {
+        {"redirect", WebTestServer::Redirect("/v2.txt"), false},
+        {"explicit default port", {200, "text/plain; charset=utf-8", answer}, true},
+        {"window at once",
+         WebTestServer::Html("http://dl/<br>2.53<br>note<script>window.open('" + FOther->Base().toUtf8() +
+                             "/popup.html');</script>"),
+         false},
+        {"script on a timer",
+         WebTestServer::Html("http://dl/<br>2.53<br>note<script>setTimeout(function(){location.href='" +
+                             FOther->Base().toUtf8() + "/elsewhere.html';}, 200);</script>"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ProgramDirectory + QStringLiteral("Parvane2.INI"));
+        std::unique_ptr<WebTestServer> port80;
+        WebTestServer* server = FServer.get();
+        if (c.bPort80) {
+            port80 = std::make_unique<WebTestServer>(80);
+            ASSERT_TRUE(port80->IsListening());
+            server = port80.get();
+            qputenv("PARVANE_WEB_BASE", "http://127.0.0.1:80");
+        }
+        server->SetPage(WebServer::VersionPath.toUtf8(), c.version);
+        server->SetPage("/v2.txt", {200, "text/plain; charset=utf-8", answer});
+
+        UpdateFormShow();
+        QPointer<TUpdateForm> form = UpdateForm;
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(WaitFor([&] { return form->Checked(); }));
+        EXPECT_FALSE(form->CheckError());
+        EXPECT_TRUE(WaitFor([&] {
+            return Html(form->wbBrowser).contains(QStringLiteral("最新のバージョンを使用中です。"));
+        }));
+        EXPECT_EQ(LastCheck(), LastCheckText(QDate::currentDate()));
+        WaitFor([] { return false; }, 1000);
+        EXPECT_TRUE(Html(form->wbBrowser).contains(QStringLiteral("最新のバージョンを使用中です。")));
+        EXPECT_TRUE(FDesktop->Opened.isEmpty()) << qPrintable(FDesktop->Opened.value(0).toString());
+        UpdateFormRelease();
+        FDesktop->Opened.clear();
+        qputenv("PARVANE_WEB_BASE", FServer->Base().toUtf8());
+    }
+}
+
+// A program whose browser module is missing says so in the page's place, and the
+// check ends with its failure.
+TEST_F(WebWindowsTest, WithoutTheBrowserModuleTheViewSaysSoAndTheCheckFails)
+{
+    const QTemporaryDir noModule;
+    struct Restore {
+        ~Restore() { BrowserEngineSetModuleFolders({}); }
+    } restore;
+    BrowserEngineSetModuleFolders({noModule.path()});
+    VersionPage("http://dl/\n2.54\n\n");
+
+    UpdateFormStartCheck();
+    QPointer<TUpdateForm> form = UpdateForm;
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->wbBrowser->EngineMissing());
+    QStringList slShown;
+    for (const QLabel* label : form->wbBrowser->findChildren<QLabel*>())
+        slShown << label->text();
+    EXPECT_EQ(slShown, QStringList{QStringLiteral("ブラウザ エンジンを読み込むことができませんでした。")});
+    EXPECT_TRUE(WaitFor([&] { return form.isNull(); }));
+    EXPECT_EQ(LastCheck(), LastCheckText(QDate::currentDate()));
+
+    UpdateFormShow();
+    form = UpdateForm;
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(WaitFor([&] { return form->Checked(); }));
+    EXPECT_TRUE(form->CheckError());
+    EXPECT_TRUE(form->btAccess->isEnabled());
+    EXPECT_EQ(form->AccessURL(), FServer->Base() + QStringLiteral("/"));
+    UpdateFormRelease();
+    EXPECT_TRUE(FServer->RequestsFor(WebServer::VersionPath.toUtf8()).isEmpty());
+}
+
+// A server that takes the request and never answers: the hidden check still ends,
+// as a failed one, and the day is recorded.
+TEST_F(WebWindowsTest, VersionCheckOfAServerThatNeverAnswersEndsInFailure)
+{
+    FServer->SetPage(WebServer::VersionPath.toUtf8(), {200, "text/plain", {}, {}, true});
+    UpdateFormStartCheck();
+    QPointer<TUpdateForm> form = UpdateForm;
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(WaitFor([this] { return !FServer->RequestsFor(WebServer::VersionPath.toUtf8()).isEmpty(); }));
+    EXPECT_TRUE(WaitFor([&] { return form.isNull(); }, 60000));
+    EXPECT_EQ(UpdateForm, nullptr);
+    EXPECT_EQ(LastCheck(), LastCheckText(QDate::currentDate()));
+}
+
+// The time-out ends the log-out even while a second question is open: the
+// question goes with the window.
+TEST_F(WebWindowsTest, WebChatLogoutQuestionEndsAtTheTimeOut)
+{
+    FServer->SetPage(WebServer::LobbyPath.toUtf8(), WebTestServer::Html("<body>lobby</body>"));
+    FServer->SetPage(WebServer::LogoutPath.toUtf8(), WebTestServer::Html("<body>bye</body>"));
+    GlobalChatFormShow();
+    QPointer<TGlobalChatForm> form = GlobalChatForm;
+    ASSERT_TRUE(LobbyShown(form));
+    form->btLogoutClick();
+    ASSERT_TRUE(form->tmRelease.isActive());
+
+    // The second question is a real box; should it outlive the time-out, a user answers it much later.
+    MessageBox::SetAnswerer({});
+    bool bAnsweredLate = false;
+    QTimer late;
+    late.setSingleShot(true);
+    late.setInterval(TGlobalChatForm::ReleaseTimeoutMs + 5000);
+    QObject::connect(&late, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            bAnsweredLate = true;
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::YesRole)
+                    button->click();
+        }
+    });
+    late.start();
+    bool bBoxShown = false;
+    QTimer::singleShot(500,
+                       [&] { bBoxShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+    form->btLogoutClick();
+    EXPECT_TRUE(bBoxShown);
+    EXPECT_FALSE(bAnsweredLate);
+    EXPECT_TRUE(WaitFor([&] { return form.isNull(); }, 3000));
+    EXPECT_EQ(GlobalChatForm, nullptr);
+    late.stop();
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->reject();
+}
+
 } // namespace
+
+#include "WebWindowsTest.moc"
