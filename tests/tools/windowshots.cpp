@@ -7,6 +7,7 @@
 #include "Desktop.h"
 #include "MainUnit.h"
 #include "ProgramLook.h"
+#include "SendUnit.h"
 #include "Settings.h"
 #include "SubUnit.h"
 #include "TestLan.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -67,6 +69,36 @@ bool Shot(QWidget* window, const QString& sPath)
     return bSaved;
 }
 
+// A send window to several colleagues with long names, as the main window lists
+// them, at its design width and widened: the header shows as many as it holds.
+bool SeveralRecipientsShots(const QString& sOut)
+{
+    TMainForm* main = TestSupport::CatalogueMainForm().get();
+    if (main == nullptr)
+        return false;
+    const QStringList names = {QStringLiteral("田中太郎（営業部第二課・東京本社）"),
+                               QStringLiteral("佐藤花子"),
+                               QStringLiteral("Wolfgang Wilhelm Wagner-Weissmann"),
+                               QStringLiteral("鈴木一郎"), QStringLiteral("高橋次郎（経理部）")};
+    QStringList machines;
+    for (int i = 0; i < names.size(); ++i) {
+        machines << QStringLiteral("PVHOST%1").arg(i + 2);
+        main->PVNLogin(main->PVN.get(), names[i], machines.last(), QStringLiteral("198.18.0.%1").arg(i + 2),
+                       QStringLiteral("Parvane2"), 2200, false, QString(), false, false, 0);
+    }
+    QPointer<QWidget> send =
+        SendFormShow(QString(), false, machines.join(QStringLiteral("&|")),
+                     QStringList(names.size(), QStringLiteral("Parvane2")).join(QStringLiteral("&|")),
+                     TestSupport::CatalogueServices());
+    bool bSaved = send != nullptr && Shot(send, sOut + QStringLiteral("/send-recipients.png"));
+    if (send != nullptr) {
+        send->resize(760, send->height());
+        bSaved = Shot(send, sOut + QStringLiteral("/send-recipients-wide.png")) && bSaved;
+    }
+    delete send.data();
+    return bSaved;
+}
+
 int Pictures(int argc, char** argv, const QString& sOut)
 {
     QApplication app(argc, argv);
@@ -95,6 +127,8 @@ int Pictures(int argc, char** argv, const QString& sOut)
         entry.close();
         Settle(100);
     }
+    if (!SeveralRecipientsShots(sOut))
+        ++iFailed;
     TestSupport::CatalogueEnd();
     return iFailed == 0 ? 0 : 1;
 }
