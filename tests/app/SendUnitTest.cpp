@@ -5,6 +5,7 @@
 #include "AnsiCodePage.h"
 #include "CutHeader.h"
 #include "Keyboard.h"
+#include "ListedColleagues.h"
 #include "MainFormFixture.h"
 #include "PeerProcess.h"
 #include "PeerText.h"
@@ -166,20 +167,9 @@ TEST_F(SendWindowTest, ALongHandleNameEndsInAnEllipsisInTheHeaders)
 // widened window shows more, and narrowed again it shows what it showed.
 TEST_F(SendWindowTest, TheHeaderNamesAsManyRecipientsAsItsWidthHolds)
 {
-    TMainForm& form = StartOnline();
-    const QStringList names = {QStringLiteral("田中太郎（営業部第二課・東京本社）"),
-                               QStringLiteral("佐藤花子"),
-                               QStringLiteral("Wolfgang Wilhelm Wagner-Weissmann"),
-                               QStringLiteral("鈴木一郎"), QStringLiteral("高橋次郎（経理部）")};
-    QStringList machines;
-    for (int i = 0; i < names.size(); ++i) {
-        machines << QStringLiteral("PVHOST%1").arg(i + 2);
-        form.PVNLogin(form.PVN.get(), names[i], machines.last(), "198.18.0.2", "Parvane2", 2200, false, "",
-                      false, false, 0);
-    }
-    TSendForm* send =
-        SendFormShow(QString(), true, machines.join(QStringLiteral("&|")),
-                     QStringList(names.size(), QStringLiteral("Parvane2")).join(QStringLiteral("&|")));
+    const TestSupport::TListedColleagues colleagues = TestSupport::LongNamedColleaguesListed(StartOnline());
+    const QStringList& names = colleagues.names;
+    TSendForm* send = SendFormShow(QString(), true, colleagues.sMachines, colleagues.sDiscriminations);
     const QString sLead = QStringLiteral("メッセージ送信 (送信先:");
     // How many names the header shows whole or cut; every one of them a name of the list in its place.
     const auto shownNames = [&]() -> int {
@@ -204,7 +194,7 @@ TEST_F(SendWindowTest, TheHeaderNamesAsManyRecipientsAsItsWidthHolds)
     };
     const int iDesign = send->width();
     const QString sAtDesign = send->laTitle->text();
-    int iAtDesign = shownNames();
+    const int iAtDesign = shownNames();
     EXPECT_GE(iAtDesign, 1);
     int iBefore = iAtDesign;
     for (const int iWidth : {480, 720, 1000, 1400}) {

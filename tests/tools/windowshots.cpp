@@ -5,6 +5,7 @@
 // OUTDIR). The engine runs in a host of the test LAN (needs root), so nothing
 // it sends leaves the machine.
 #include "Desktop.h"
+#include "ListedColleagues.h"
 #include "MainUnit.h"
 #include "ProgramLook.h"
 #include "SendUnit.h"
@@ -76,20 +77,9 @@ bool SeveralRecipientsShots(const QString& sOut)
     TMainForm* main = TestSupport::CatalogueMainForm().get();
     if (main == nullptr)
         return false;
-    const QStringList names = {QStringLiteral("田中太郎（営業部第二課・東京本社）"),
-                               QStringLiteral("佐藤花子"),
-                               QStringLiteral("Wolfgang Wilhelm Wagner-Weissmann"),
-                               QStringLiteral("鈴木一郎"), QStringLiteral("高橋次郎（経理部）")};
-    QStringList machines;
-    for (int i = 0; i < names.size(); ++i) {
-        machines << QStringLiteral("PVHOST%1").arg(i + 2);
-        main->PVNLogin(main->PVN.get(), names[i], machines.last(), QStringLiteral("198.18.0.%1").arg(i + 2),
-                       QStringLiteral("Parvane2"), 2200, false, QString(), false, false, 0);
-    }
-    QPointer<QWidget> send =
-        SendFormShow(QString(), false, machines.join(QStringLiteral("&|")),
-                     QStringList(names.size(), QStringLiteral("Parvane2")).join(QStringLiteral("&|")),
-                     TestSupport::CatalogueServices());
+    const TestSupport::TListedColleagues colleagues = TestSupport::LongNamedColleaguesListed(*main);
+    QPointer<QWidget> send = SendFormShow(QString(), false, colleagues.sMachines, colleagues.sDiscriminations,
+                                          TestSupport::CatalogueServices());
     bool bSaved = send != nullptr && Shot(send, sOut + QStringLiteral("/send-recipients.png"));
     if (send != nullptr) {
         send->resize(760, send->height());
