@@ -114,8 +114,9 @@ TEST_F(FileRecvFormTest, AMarkupHandleNameShowsInTheHeaderAsText)
     FEngine.sHandle = QStringLiteral("<img src=\"%1\">").arg(sImage);
     const QString sAnswer = Offer([&](TFileRecvForm* form) {
         // The header cuts a long name; what it shows of it is still text.
-        EXPECT_TRUE(TestSupport::ShowsAsText(form->laTitle,
-                                             PeerHeaderText("ファイル受信", "送信元", FEngine.sHandle)));
+        EXPECT_TRUE(TestSupport::HeaderEndsInACutName(form->laTitle, QStringLiteral("ファイル受信 (送信元:"),
+                                                      FEngine.sHandle));
+        EXPECT_TRUE(TestSupport::ShowsAsText(form->laTitle, form->laTitle->text()));
         form->btCancelClick();
     });
     EXPECT_TRUE(sAnswer.isEmpty());
@@ -126,15 +127,18 @@ TEST_F(FileRecvFormTest, AMarkupHandleNameShowsInTheHeaderAsText)
 // A long handle name is cut in the header between whole characters and ends in "…".
 TEST_F(FileRecvFormTest, ALongHandleNameEndsInAnEllipsisInTheHeader)
 {
-    FEngine.sHandle = QStringLiteral("営業部第二課の山田").repeated(20);
-    const QString sAnswer = Offer([&](TFileRecvForm* form) {
-        EXPECT_TRUE(TestSupport::HeaderEndsInACutName(
-            form->laTitle->text(), QStringLiteral("ファイル受信 (送信元:"), FEngine.sHandle));
-        form->btCancelClick();
-    });
-    EXPECT_TRUE(sAnswer.isEmpty());
-    CallerCloses(9);
-    FreeClosed();
+    for (const QString& sLong :
+         {QStringLiteral("営業部第二課の山田").repeated(20), QStringLiteral("W").repeated(80)}) {
+        FEngine.sHandle = sLong;
+        const QString sAnswer = Offer([&](TFileRecvForm* form) {
+            EXPECT_TRUE(TestSupport::HeaderEndsInACutName(form->laTitle,
+                                                          QStringLiteral("ファイル受信 (送信元:"), sLong));
+            form->btCancelClick();
+        });
+        EXPECT_TRUE(sAnswer.isEmpty());
+        CallerCloses(9);
+        FreeClosed();
+    }
 }
 
 TEST_F(FileRecvFormTest, TheLastFolderIsProposedWhenTheSettingSaysSo)

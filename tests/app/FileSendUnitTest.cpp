@@ -86,11 +86,14 @@ TEST_F(FileSendFormTest, OpensForItsPeerWithThePathAndRegistersWithoutTransfer)
 // A long handle name is cut in the header between whole characters and ends in "…".
 TEST_F(FileSendFormTest, ALongHandleNameEndsInAnEllipsisInTheHeader)
 {
-    FEngine.sHandle = QStringLiteral("a営業部第二課の山田").repeated(20);
-    TFileSendForm* form = Open();
-    EXPECT_TRUE(TestSupport::HeaderEndsInACutName(form->laTitle->text(),
-                                                  QStringLiteral("ファイル送信 (送信先:"), FEngine.sHandle));
-    form->close();
+    for (const QString& sLong :
+         {QStringLiteral("a営業部第二課の山田").repeated(20), QStringLiteral("W").repeated(80)}) {
+        FEngine.sHandle = sLong;
+        TFileSendForm* form = Open();
+        EXPECT_TRUE(
+            TestSupport::HeaderEndsInACutName(form->laTitle, QStringLiteral("ファイル送信 (送信先:"), sLong));
+        form->close();
+    }
 }
 
 TEST_F(FileSendFormTest, TheOpenDialogStaysOnTopAndItsChoiceFillsThePath)

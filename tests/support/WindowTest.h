@@ -5,6 +5,7 @@
 #include "BoxFlags.h"
 #include "CommandLine.h"
 #include "IniFile.h"
+#include "LogUnit.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "MessageRecvQueue.h"
@@ -73,6 +74,9 @@ protected:
     // still write their settings into the folder.
     void TearDown() override
     {
+        // Records still on their way land in this test's folder, and a loss is told
+        // to this test's boxes, not to the next test's.
+        LogWriteWait();
         MessageBox::SetAnswerer({});
         SystemClock::SetNowSource({});
         SystemClock::SetRandomSource({});
