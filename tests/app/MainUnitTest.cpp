@@ -797,6 +797,14 @@ TEST_F(MainFormTest, WithTheLogOffNothingIsWritten)
     EXPECT_EQ(MessageRecvQueue.Count(), 1);
 }
 
+QStringList MenuTexts(const QMenu* menu)
+{
+    QStringList slTexts;
+    for (const QAction* a : menu->actions())
+        slTexts << a->text();
+    return slTexts;
+}
+
 // A peer in host 2 of the LAN logs in, goes away and logs out; its row follows.
 TEST_F(MainFormLanTest, PeerRowAppearsChangesAndDisappears)
 {
@@ -814,12 +822,14 @@ TEST_F(MainFormLanTest, PeerRowAppearsChangesAndDisappears)
     EXPECT_EQ(row->ImageIndex(), 8);
     EXPECT_EQ(calls->Firsts("NoticeAdd"), QStringList{QStringLiteral("「花子」がログインしました。")});
     EXPECT_EQ(form.lvLoginUser->ItemCount(), 2);
-    // The user menus of the tray and the hot keys follow the engine's table, the own copy included.
+    // The user menus of the tray and the hot keys follow the engine's table, the own copy
+    // included, once the turn of the event loop that wrote the row has ended.
     QStringList slMenu;
-    for (QAction* a : form.pmHotKeySend->actions())
-        slMenu << a->text();
-    slMenu.sort();
-    EXPECT_EQ(slMenu, (QStringList{"PVHOST1<PVHOST1>", "花子<PVHOST2>"}));
+    EXPECT_TRUE(WaitFor([&] {
+        slMenu = MenuTexts(form.pmHotKeySend);
+        slMenu.sort();
+        return slMenu == QStringList{"PVHOST1<PVHOST1>", "花子<PVHOST2>"};
+    })) << qPrintable(slMenu.join(u'|'));
     EXPECT_EQ(form.pmHotKeyFileSend->actions().size(), 2);
 
     ASSERT_TRUE(peer.Set("AbsenceTitle", "電話中"));
@@ -852,14 +862,6 @@ protected:
         return false;
     }
 };
-
-QStringList MenuTexts(const QMenu* menu)
-{
-    QStringList slTexts;
-    for (const QAction* a : menu->actions())
-        slTexts << a->text();
-    return slTexts;
-}
 
 // Peers that answer in one burst are taken in one turn of the event loop: the list is
 // sorted, the user menus of the tray and the hot keys are made and the counts are
