@@ -7,6 +7,7 @@
 #include "ChatUnit.h"
 #include "FileRecvUnit.h"
 #include "FileSendUnit.h"
+#include "FileWindowFakes.h"
 #include "IniFile.h"
 #include "LogFile.h"
 #include "LogUnit.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <csignal>
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -334,6 +337,69 @@ TEST_F(MainFormLanFixture, TheRequestToSaveReturnsWithTheLastRecordInTheLog)
     ASSERT_EQ(atReturn.size(), 1);
     EXPECT_EQ(atReturn[0].sText, QStringLiteral("保存直前"));
     EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+// At the program's end every file window is told that its transfer is cancelled
+// and closes silently, however the windows' closes change their list meanwhile.
+class ProgramEndFileWindowsTest : public MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFileTransferEngine(nullptr);
+        MainFormFixture::TearDown();
+    }
+
+    // Offers that wait for the user's answer, each a transfer the file windows' engine holds.
+    TFakeFileEngine FEngine;
+};
+
+// Stands for a window that takes itself out of its list the moment it closes,
+// rather than once it is freed.
+class LeavesItsListAsItCloses : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            WindowListRemove(FileRecvWindowList, WindowMessage::HandleOf(watched));
+        return false;
+    }
+};
+
+TEST_F(ProgramEndFileWindowsTest, WindowsThatLeaveTheirListAsTheyCloseAllCloseAtTheEnd)
+{
+    TMainForm& form = Start();
+    ASSERT_TRUE(OwnRowListed());
+    SetFileTransferEngine(&FEngine);
+    const TPeer peer{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
+    std::vector<QPointer<QWidget>> windows;
+    for (int iSocket = 41; iSocket <= 44; ++iSocket) {
+        form.Windows->FileRecvFormShow(QStringLiteral("file%1.txt").arg(iSocket), 10, QString(), iSocket,
+                                       peer);
+        ASSERT_EQ(FileRecvWindowList.size(), qsizetype(windows.size() + 1));
+        auto* window =
+            qobject_cast<QWidget*>(WindowMessage::WindowOf(WindowListHandle(FileRecvWindowList.last())));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        windows.emplace_back(window);
+    }
+    // The first stays listed until it is freed; the three after it close synchronously.
+    LeavesItsListAsItCloses leaves;
+    for (std::size_t i = 1; i < windows.size(); ++i)
+        windows[i]->installEventFilter(&leaves);
+
+    EXPECT_TRUE(form.FormClose());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        ASSERT_FALSE(windows[i].isNull()) << "window " << i;
+        EXPECT_FALSE(windows[i]->isVisible()) << "window " << i;
+    }
+    // Silently: only the exit question was asked, no window told of a failure.
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("終了してもよろしいですか？")});
+    EXPECT_TRUE(FEngine.recvAccepts.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        EXPECT_TRUE(windows[i].isNull()) << "window " << i;
+    EXPECT_TRUE(FileRecvWindowList.isEmpty());
 }
 
 } // namespace
