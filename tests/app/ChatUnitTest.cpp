@@ -110,6 +110,29 @@ TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInT
     EXPECT_TRUE(ChatForm->wbLog->Core()->toPlainText().contains(QStringLiteral("a<b>&cがチャットへ")));
 }
 
+// A link with a query opens the page that it shows: under the pointer on any of
+// its characters is the whole address.
+TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
+{
+    const QString sAddress = QStringLiteral("http://intra.example/docs?id=12&lang=ja");
+    ChatMessageAdd(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"), "花子", "PVHOST2",
+                   "Parvane2");
+    ChatForm->resize(451, 277);
+    ChatForm->show();
+    QCoreApplication::processEvents();
+    const QTextDocument* view = ChatForm->wbLog->Core()->document();
+    EXPECT_TRUE(
+        view->toPlainText().contains(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。")));
+    for (const QString& sPart : {QStringLiteral("http"), QStringLiteral("id=12"), QStringLiteral("ja")}) {
+        QTextCursor cursor = view->find(sPart);
+        ASSERT_FALSE(cursor.isNull()) << qPrintable(sPart);
+        cursor.setPosition(cursor.selectionEnd() - 1);
+        const QRect at = ChatForm->wbLog->Core()->cursorRect(cursor);
+        EXPECT_EQ(ChatForm->wbLog->Core()->anchorAt(at.center() + QPoint(2, 0)), sAddress)
+            << qPrintable(sPart);
+    }
+}
+
 TEST_F(ChatFormTest, ReceivedLinesAppendAndTheWholeConversationStaysInHTML)
 {
     ChatMessageAdd("一行目", "花子", "PVHOST2", "Parvane2");
