@@ -121,6 +121,12 @@ const TAskingCase kAskingCases[] = {
          OptionForm->cbAbsence->setCurrentIndex(0);
      },
      [](TMainForm&) { OptionForm->btAbsenceDeleteClick(); }},
+    {"OptionsHandleNameCharactersTheCodePageLacks", "ハンドル名に送信できない文字が含まれています。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->edHandleName->setText(QString::fromUtf8("José"));
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
     {"OptionsAddressDelete", "選択されているアドレスを削除します。",
      [](TMainForm& form) {
          OptionsOpen(form);
