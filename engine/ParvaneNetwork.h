@@ -306,17 +306,29 @@ public:
     // A failed accept (out of descriptors) leaves the connection waiting and the socket
     // readable; the listening socket rests this long instead of spinning on it.
     static constexpr int FileAcceptRetryMs = 500;
-    // The engine answers away and menu requests by itself, each with a broadcast, so
-    // a peer could make it broadcast as fast as it asks. Answers are counted over a
-    // window this long: long enough that an asker's share is a few answers, not a rate
-    // that a few dozen askers together could turn into the whole of the cap.
-    static constexpr int RequestAnswerWindowMs = 10000;
-    // So many are answered in a window, all askers together (a sender address proves
-    // nothing): twenty a second on average, so what the engine broadcasts stays bounded.
-    static constexpr int RequestAnswersPerWindowMax = 200;
-    // One asking address gets at most this many in a window: a user asks a copy a few
-    // times a minute, and sixty-odd flooders are needed to take the window's answers.
-    static constexpr int RequestAnswersPerAddressMax = 3;
+    // The engine answers away and menu requests by itself, each answer a broadcast
+    // that every copy on the LAN reads, so a peer could make it broadcast as fast as
+    // it asks. All answers together leave at most one per RequestAnswerSpacingMs on
+    // average, and up to RequestAnswerBurstMax at once after a quiet spell: twenty a
+    // second, far above what the users of a full LAN ask at a person's pace. Within
+    // that bound no asker has a share of its own, as an office behind one router
+    // address is many users.
+    static constexpr int RequestAnswerSpacingMs = 50;
+    static constexpr int RequestAnswerBurstMax = 20;
+    // A request the bound does not let answer at once waits, and the next answer that
+    // may leave goes to the most favoured: a request from an address a listed peer
+    // announced before one from an address none did, within each the address answered
+    // longest ago first, and then the one that came first. So many wait, two seconds'
+    // worth of answers; when every place is taken a newcomer gets one only from a less
+    // favoured request, the newest of those, which is let go unanswered.
+    static constexpr int RequestAnswerWaitingMax = 40;
+    // A user who asked looks for the answer for a moment; a request that waited this
+    // long is let go instead of opening a window long after the click.
+    static constexpr int RequestAnswerWaitMs = 3000;
+    // Who was answered when is kept this long, enough to tell the flooders, each
+    // answered every few seconds, from an address not answered lately; never more
+    // addresses than the answers of that time.
+    static constexpr int RequestAnswerMemoryMs = 10000;
 
     // Properties.
     quint32 Handle() const { return FHandle; }
@@ -541,6 +553,8 @@ private:
     void LoginUserDelete(const QString& Machine, const QString& Discrimination);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
+    // Some listed peer announced sAddress, or its last presence record came from there.
+    bool IsAnnouncedAddress(const QString& sAddress) const;
     // A change or log-out of a listed peer counts only from one of the addresses
     // it announced, or the one its last presence record came from.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
@@ -559,9 +573,13 @@ private:
     bool SendAbsenceMessage(const QString& sAbsenceMessage, const QString& sAbsenceTitle,
                             const QString& sIPAddress, const QString& sDiscrimination);
     bool SendMenuNothing(const QString& sIPAddress, const QString& sDiscrimination);
-    // False once RequestAnswersPerWindowMax answers went out in the current window,
-    // or RequestAnswersPerAddressMax to the sender of the record being dispatched.
-    bool RequestAnswerAllowed();
+    // A request of the record being dispatched whose answer goes to (sIPAddress,
+    // sDiscrimination): answered now when the bound lets it, else it waits its turn.
+    enum class TRequestAnswer { Absence, MenuNothing };
+    void RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress, const QString& sDiscrimination);
+    // Answers what waits, most favoured first, as far as the bound lets now; lets go
+    // what waited too long, and sets the timer for the next answer that may leave.
+    void RequestAnswersDue();
     void RecvOpenCheck(const QString& sData);
     // True once for a message this copy sent to that machine (or address) and
     // identifier, which is then forgotten: a repeat of its read notice is not shown.
@@ -708,12 +726,23 @@ private:
     int PrFileHeaderTimeoutMs = FileHeaderTimeoutMs;
     int PrTransferStallMs = FileTransferStallMs;
     int PrAcceptRetryMs = FileAcceptRetryMs;
-    int PrAcceptFailures = 0;    // accepts that failed for want of a descriptor or memory
-    qint64 PrAnswerWindowAt = 0; // monotonic milliseconds when the current window of answers began
-    int PrAnswersThisWindow = 0;
-    // This window's answers per asking address. Only answered addresses are held, so
-    // never more than RequestAnswersPerWindowMax; all are forgotten when the window ends.
-    std::map<QString, int> PrAnswersByAddress;
+    int PrAcceptFailures = 0; // accepts that failed for want of a descriptor or memory
+    // The bound on answers as a schedule: the monotonic millisecond at which the next
+    // answer would be due if answers left evenly; one may leave while that is no more
+    // than the burst's worth ahead of now.
+    qint64 PrAnswerDueAt = 0;
+    struct TRequestWaiting {
+        TRequestAnswer Kind;
+        QString sIPAddress; // where the answer goes, as the request gave it
+        QString sDiscrimination;
+        QString sSender; // the address the request came from
+        bool bListed = false;
+        qint64 iAt = 0; // monotonic milliseconds when it came
+    };
+    std::deque<TRequestWaiting> PrRequestsWaiting; // in the order they came
+    // The last answer to each address that asked, within RequestAnswerMemoryMs.
+    std::map<QString, qint64> PrAnsweredAt;
+    QTimer PrAnswerTimer;
     QTimer PrStallTimer;
     QBasicTimer PrRecvPurgeTimer;
     std::array<QBasicTimer, SendHistoryCount + 1> PrSendTimeoutTimer;
