@@ -82,10 +82,11 @@ struct TPVN_FileRecv {
     qint64 iRecvFileLocate = 0;
     QByteArray sRecvData; // header bytes received so far
     int TransferId = 0;
-    FileDescriptor File;    // the file being written, from acceptance to the last byte
-    bool bOffering = false; // put to the application, not answered yet
-    QString sPeerAddress;   // where the connection came from, for the caps per peer
-    qint64 iProgressAt = 0; // steady milliseconds of the last byte written, once accepted
+    FileDescriptor File;     // the file being written, from acceptance to the last byte
+    bool bOffering = false;  // put to the application, not answered yet
+    bool bAnswering = false; // the user is answering the offer, which never gives way
+    QString sPeerAddress;    // where the connection came from, for the caps per peer
+    qint64 iProgressAt = 0;  // steady milliseconds of the last byte written, once accepted
 };
 
 // One peer of the table.
@@ -238,6 +239,8 @@ public:
     static constexpr int FileRecvErrorClosed = 0;    // closed before complete; the partial file is deleted
     static constexpr int FileRecvErrorCancelled = 1; // cancelled, or ended by the log-out
     static constexpr int FileRecvErrorFile = 2; // the file could not be written or its size did not match
+    // Waited for the user's answer while every place was taken, and gave way to a newer offer.
+    static constexpr int FileRecvErrorGaveWay = 3;
 
     // The away message and title a copy answers with when it has no away message to
     // give; the asking copy tells its user so instead of showing it.
@@ -291,14 +294,16 @@ public:
     // it cannot push everyone else's out.
     static constexpr int FileHeaderPerPeerMax = 8;
     // Offers put to the user and not answered yet each hold a connection and a
-    // window: so many may wait from one peer address and from all together, well
-    // above a colleague's pile of reports for a user in a meeting. When every place is
-    // taken, an offer from an address that holds fewer than another makes that other's
-    // oldest offer give way, ended as a cancel would end it, so two
-    // flooding addresses cannot lock a colleague out. An offer from an address at its
-    // share, or holding as many as any other, is refused as the user's refusal would
-    // be, and OnErrorFileRecvOverflow says so.
-    static constexpr int FileOfferPerPeerMax = 16;
+    // window: so many may wait, from whoever sent them, well above a colleague's pile
+    // of reports for a user in a meeting. When every place is taken, an offer the
+    // user is answering never gives way; of the others, those from addresses no row
+    // of the peer table announced give way before those from addresses one did. A
+    // new offer from a listed address takes an unlisted one's place; otherwise it
+    // takes the oldest place of the address holding most, and only when it would
+    // then still hold fewer than that address, so a place never passes back and
+    // forth. An offer that gives way is ended with FileRecvErrorGaveWay; one that
+    // finds no place is refused as the user's refusal would be, and
+    // OnErrorFileRecvOverflow says so.
     static constexpr int FileOfferPendingMax = 32;
     // An accepted transfer that moves no byte for this long is over: it ends as the
     // peer's close would end it, and its socket and file are let go.
@@ -409,6 +414,9 @@ public:
         Exists,   // something is at the path and was not to be replaced: the offer still waits
         Ended,    // no offer of that number waits, or the acceptance failed and its error was raised
     };
+    // The user is answering an offer that waits: it never gives way to another. False
+    // when no offer of that number waits.
+    bool FileRecvAnswering(int iSocketNo);
     // Accepts an offer that waits for its answer: the file is made new at sFileName.
     // Only with bReplace is what is there removed first, so a file that came since
     // the user was asked is asked about again.
