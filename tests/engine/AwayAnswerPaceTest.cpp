@@ -6,6 +6,7 @@
 #include "EngineLoopback.h"
 #include "ParvaneNetwork.h"
 #include "ParvaneNetworkSeam.h"
+#include "ScriptedPeer.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -113,7 +114,9 @@ protected:
                                                .arg(own, kOwnId, asker.sAddress, sDiscrimination)
                                          : QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|%2&|%3&|%4")
                                                .arg(own, kOwnId, asker.sAddress, sDiscrimination);
-        TParvaneNetworkLoopback::Arrive(*FEngine, asker.sAddress, text);
+        // A packet id of its own each, or a repeat would be dropped as the network's double.
+        for (const QByteArray& d : ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), text))
+            Seam::Fragment(*FEngine, asker.sAddress, d);
     }
 
     void Read(const QByteArray& datagram)
