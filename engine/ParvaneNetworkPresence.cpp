@@ -285,6 +285,16 @@ bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Di
     return entry.IPAddress.contains(sSender) || entry.Sender == sSender;
 }
 
+bool TParvaneNetwork::IsAnnouncedAddress(const QString& sAddress) const
+{
+    for (int i = 0; i < FLoginCount; ++i) {
+        const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(i)];
+        if (entry.IPAddress.contains(sAddress) || entry.Sender == sAddress)
+            return true;
+    }
+    return false;
+}
+
 bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
 {
     int held = 0;
