@@ -31,12 +31,6 @@ void TLogWriter::Add(const QString& sFileName, const QByteArray& record)
     FHandOver.Ask();
 }
 
-void TLogWriter::Add(const QString& sFileName, const QList<QByteArray>& records)
-{
-    for (const QByteArray& record : records)
-        Add(sFileName, record);
-}
-
 void TLogWriter::HandOver()
 {
     if (FGathered.isEmpty())

@@ -34,8 +34,6 @@ public:
 
     // Called on the thread that made the writer.
     void Add(const QString& sFileName, const QByteArray& record);
-    // Records that came together, oldest first, as Add would take them one by one.
-    void Add(const QString& sFileName, const QList<QByteArray>& records);
     // Returns when every record added so far is in its file or lost, after
     // telling the losses not yet told.
     void Wait();
