@@ -65,8 +65,6 @@ TParvaneNetwork::TParvaneNetwork(QObject* parent) : QObject(parent)
     FFTPSendByte = kDefaultFTPSendByte;
     FFTPRecvByte = kDefaultFTPRecvByte;
     PrMonotonicClock = SteadyMilliseconds;
-    for (TPVN_RecvDataBack& slot : PVS_RecvDataBack)
-        slot.RecvData = std::make_unique<TAnsiStringList>();
     connect(&PrStallTimer, &QTimer::timeout, this, &TParvaneNetwork::FileStallCheck);
 }
 
@@ -152,9 +150,7 @@ void TParvaneNetwork::ServiceEnd()
 
 void TParvaneNetwork::RecvDataBackReset()
 {
-    for (TPVN_RecvDataBack& slot : PVS_RecvDataBack)
-        RecvDataBackEmpty(slot);
-    PrRecvFinished = {};
+    PrReassembly.Clear();
 }
 
 void TParvaneNetwork::LoginUserClear()
