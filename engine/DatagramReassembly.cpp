@@ -15,6 +15,17 @@ int FirstHeldIndex(const TAnsiStringList& list)
 
 } // namespace
 
+void TRecvCopies::Count(int iIndex)
+{
+    if (iIndex == 0) {
+        ++Again;
+        return;
+    }
+    while (At.size() <= iIndex)
+        At.append(0);
+    ++At[iIndex];
+}
+
 TDatagramReassembly::TDatagramReassembly(const TLimits& limits)
     : FLimits(limits), FSlots(static_cast<std::size_t>(limits.iSlots)),
       FFinished(static_cast<std::size_t>(limits.iSlots))
@@ -26,7 +37,7 @@ TDatagramReassembly::TDatagramReassembly(const TLimits& limits)
 TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, const Fragment& fragment,
                                                       qint64 iNow)
 {
-    TTaken taken;
+    TTaken taken = Purge(iNow);
     const int index = fragment.Index;
     if (index == 0) {
         // A record whole in this one datagram needs no slot and joins no other piece, so
@@ -37,13 +48,11 @@ TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, co
         if (alone == RecordState::Bad)
             return taken;
         if (alone == RecordState::Complete) {
-            taken.Bodies.push_back(body);
+            taken.Records.push_back({sSender, body});
             return taken;
         }
     }
-    Expire(iNow);
-    // A repeat would take a slot of its own, which the sender's next record then joins.
-    if (PieceRepeated(sSender, index, fragment.Piece, iNow))
+    if (CopyCounted(sSender, index, fragment.Piece, iNow))
         return taken;
 
     int chosen = SlotFor(sSender, index, iNow);
@@ -66,20 +75,62 @@ TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, co
         list.Add(fragment.Piece);
     else
         list.Put(index, fragment.Piece);
+    // A piece of its own that differs from the copy it borrowed: the copies were repeats.
+    if (!slot.RecvBorrowed.isEmpty() && slot.RecvBorrowed.value(index) != fragment.Piece)
+        Unborrow(slot);
 
-    if (list.Count() != slot.RecvCount)
-        return taken;
-    QByteArray body;
-    const RecordState state = UnframeRecord(list.GetText(), body);
-    if (state == RecordState::Incomplete)
-        return taken;
-    if (state == RecordState::Complete) {
-        FinishedKeep(sSender, list, iNow);
-        taken.Bodies.push_back(body);
+    if (list.Count() == slot.RecvCount) {
+        QByteArray body;
+        const RecordState state = UnframeRecord(list.GetText(), body);
+        // A record that cannot be right is dropped whole: none of its pieces joins another.
+        if (state == RecordState::Bad) {
+            Empty(slot);
+            return taken;
+        }
+        if (state == RecordState::Complete) {
+            QList<QByteArray> pieces;
+            for (int i = 0; i < list.Count(); ++i)
+                pieces.append(list.Get(i));
+            Finish(chosen, pieces, body, iNow, taken);
+        }
     }
-    // A record that cannot be right is dropped whole: none of its pieces joins another.
-    Empty(slot);
+    Borrow(sSender, iNow);
     return taken;
+}
+
+TDatagramReassembly::TTaken TDatagramReassembly::Purge(qint64 iNow)
+{
+    TTaken taken;
+    for (int i = 0; i < SlotCount(); ++i) {
+        TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(i)];
+        if (slot.RecvDueTime == 0 || slot.RecvDueTime > iNow)
+            continue;
+        QList<QByteArray> pieces = slot.RecvBorrowed;
+        for (int j = 0; j < slot.RecvData->Count() && j < pieces.size(); ++j) {
+            if (!slot.RecvData->Get(j).isEmpty())
+                pieces[j] = slot.RecvData->Get(j);
+        }
+        QByteArray body;
+        if (UnframeRecord(pieces.join(), body) != RecordState::Complete) {
+            Unborrow(slot);
+            continue;
+        }
+        const QString sender = slot.HostName;
+        Finish(i, pieces, body, iNow, taken);
+        Borrow(sender, iNow);
+    }
+    Expire(iNow);
+    return taken;
+}
+
+qint64 TDatagramReassembly::NextDue() const
+{
+    qint64 due = 0;
+    for (const TPVN_RecvDataBack& slot : FSlots) {
+        if (slot.RecvDueTime != 0 && (due == 0 || slot.RecvDueTime < due))
+            due = slot.RecvDueTime;
+    }
+    return due;
 }
 
 int TDatagramReassembly::SlotFor(const QString& sSender, int iIndex, qint64 iNow)
@@ -117,45 +168,107 @@ int TDatagramReassembly::SlotFor(const QString& sSender, int iIndex, qint64 iNow
     return free;
 }
 
-bool TDatagramReassembly::PieceRepeated(const QString& sSender, int iIndex, const QByteArray& piece,
-                                        qint64 iNow) const
+bool TDatagramReassembly::CopyCounted(const QString& sSender, int iIndex, const QByteArray& piece,
+                                      qint64 iNow)
 {
-    // The latest record only: a record sent again with a new packet id may repeat the
-    // earlier one's later pieces byte for byte, and its own first piece came before them.
-    qint64 latest = -1;
-    QByteArray held;
-    for (const TPVN_RecvDataBack& slot : FSlots) {
-        if (slot.HostName.isEmpty() || slot.HostName != sSender || slot.RecvTime < latest)
-            continue;
-        latest = slot.RecvTime;
-        held = iIndex < slot.RecvData->Count() ? slot.RecvData->Get(iIndex) : QByteArray();
+    // The latest record only: the sender's next record may repeat an earlier one's
+    // later pieces byte for byte, and once its first piece is in they are its own.
+    int latest = -1;
+    for (int i = 0; i < SlotCount(); ++i) {
+        const TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(i)];
+        if (slot.HostName == sSender &&
+            (latest < 0 || slot.RecvTime >= FSlots[static_cast<std::size_t>(latest)].RecvTime))
+            latest = i;
     }
-    for (const TFinished& done : FFinished) {
-        if (done.HostName.isEmpty() || done.HostName != sSender || done.RecvTime <= latest ||
-            iNow - done.RecvTime > FLimits.iPieceLeadMs)
-            continue;
-        latest = done.RecvTime;
-        held = done.Pieces.value(iIndex);
+    TFinished* done = FinishedOf(sSender);
+    if (done && (latest < 0 || done->RecvTime > FSlots[static_cast<std::size_t>(latest)].RecvTime)) {
+        if (done->Pieces.value(iIndex) != piece)
+            return false;
+        done->Copies.Count(iIndex);
+        done->RecvTime = iNow;
+        Borrow(sSender, iNow);
+        return true;
     }
-    return !held.isEmpty() && held == piece;
+    if (latest < 0)
+        return false;
+    TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(latest)];
+    if (iIndex >= slot.RecvData->Count() || slot.RecvData->Get(iIndex) != piece)
+        return false;
+    slot.RecvCopies.Count(iIndex);
+    return true;
 }
 
-void TDatagramReassembly::FinishedKeep(const QString& sSender, const TAnsiStringList& pieces, qint64 iNow)
+void TDatagramReassembly::Borrow(const QString& sSender, qint64 iNow)
 {
-    TFinished* place = nullptr;
-    for (TFinished& done : FFinished) {
-        if (done.HostName == sSender) {
-            place = &done;
-            break;
+    TFinished* done = FinishedOf(sSender);
+    if (!done)
+        return;
+    for (TPVN_RecvDataBack& slot : FSlots) {
+        QList<QByteArray> pieces;
+        if (slot.HostName != sSender || slot.RecvDueTime != 0 || !WithCopies(slot, *done, pieces))
+            continue;
+        slot.RecvBorrowed.clear();
+        for (int i = 0; i < pieces.size(); ++i) {
+            const bool bOwn = i < slot.RecvData->Count() && !slot.RecvData->Get(i).isEmpty();
+            slot.RecvBorrowed.append(bOwn ? QByteArray() : pieces[i]);
+            if (!bOwn)
+                done->Copies.Lend(i);
         }
-        if (!place || done.RecvTime < place->RecvTime)
-            place = &done;
+        slot.RecvDueTime = iNow + FLimits.iPieceLeadMs;
     }
-    place->HostName = sSender;
-    place->RecvTime = iNow;
-    place->Pieces.clear();
-    for (int i = 0; i < pieces.Count(); ++i)
-        place->Pieces.append(pieces.Get(i));
+}
+
+bool TDatagramReassembly::WithCopies(const TPVN_RecvDataBack& slot, const TFinished& done,
+                                     QList<QByteArray>& pieces)
+{
+    const TAnsiStringList& list = *slot.RecvData;
+    if (list.Count() == 0 || list.Get(0).isEmpty())
+        return false;
+    pieces = {list.Get(0)};
+    for (int i = 1; i < list.Count(); ++i) {
+        const QByteArray held = list.Get(i);
+        // A record that differs from the finished one somewhere is another text: its
+        // pieces are its own to bring.
+        if (!held.isEmpty() && held != done.Pieces.value(i))
+            return false;
+        if (held.isEmpty() && !done.Copies.Spare(i))
+            return false;
+        pieces.append(done.Pieces.value(i));
+    }
+    QByteArray body;
+    for (;;) {
+        const RecordState state = UnframeRecord(pieces.join(), body);
+        if (state == RecordState::Complete)
+            return true;
+        if (state == RecordState::Bad || !done.Copies.Spare(static_cast<int>(pieces.size())))
+            return false;
+        pieces.append(done.Pieces.value(pieces.size()));
+    }
+}
+
+void TDatagramReassembly::Finish(int iSlot, const QList<QByteArray>& pieces, const QByteArray& body,
+                                 qint64 iNow, TTaken& taken)
+{
+    TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(iSlot)];
+    TFinished* place = FinishedOf(slot.HostName);
+    if (!place) {
+        for (TFinished& done : FFinished) {
+            if (!place || done.RecvTime < place->RecvTime)
+                place = &done;
+        }
+    }
+    *place = TFinished{slot.HostName, iNow, pieces, slot.RecvCopies};
+    taken.Records.push_back({slot.HostName, body});
+    Empty(slot);
+}
+
+TDatagramReassembly::TFinished* TDatagramReassembly::FinishedOf(const QString& sSender)
+{
+    for (TFinished& done : FFinished) {
+        if (!done.HostName.isEmpty() && done.HostName == sSender)
+            return &done;
+    }
+    return nullptr;
 }
 
 int TDatagramReassembly::SlotOldest(const QString& sSender) const
@@ -191,6 +304,12 @@ void TDatagramReassembly::Clear()
         done = TFinished();
 }
 
+void TDatagramReassembly::Unborrow(TPVN_RecvDataBack& slot)
+{
+    slot.RecvBorrowed.clear();
+    slot.RecvDueTime = 0;
+}
+
 void TDatagramReassembly::Empty(TPVN_RecvDataBack& slot)
 {
     slot.RecvData->Clear();
@@ -198,4 +317,6 @@ void TDatagramReassembly::Empty(TPVN_RecvDataBack& slot)
     slot.RecvTime = 0;
     slot.RecvStartTime = 0;
     slot.RecvCount = 0;
+    slot.RecvCopies = TRecvCopies();
+    Unborrow(slot);
 }

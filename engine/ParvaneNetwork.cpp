@@ -181,7 +181,7 @@ void TParvaneNetwork::SendTimeoutStop(int iSlot)
 
 void TParvaneNetwork::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == PrRecvPurgeTimer.timerId()) {
+    if (e->timerId() == PrRecvPurgeTimer.timerId() || e->timerId() == PrRecvDueTimer.timerId()) {
         RecvDataBackPurge();
     } else {
         int slot = 0;

@@ -271,7 +271,9 @@ public:
     // for this long never finishes, and its slot is let go.
     static constexpr int RecvRecordLifetimeMs = 5000;
     // Only the wire reorders those pieces, by far less than this: a first piece does
-    // not join later pieces that came longer before it, which are another record's.
+    // not join later pieces that came longer before it, which are another record's,
+    // and a record takes the repeats it borrowed once this long has brought no piece
+    // of its own in their place.
     static constexpr int RecvPieceLeadMs = 1000;
     // A peer that opens connections to the file port and never finishes their
     // headers would hold a descriptor each: so many may be in their header at
@@ -489,6 +491,8 @@ private:
     void ReceiveDatagram();
     void ReceiveFragment(const QString& sSender, const QByteArray& datagram);
     void RecvDataBackPurge();
+    // Dispatches what the reassembly let out and keeps its due timer.
+    void RecvTaken(const TDatagramReassembly::TTaken& taken);
 
     // --- Dispatch of a received record (ParvaneNetworkDispatch.cpp)
     void DispatchPacket();
@@ -689,6 +693,7 @@ private:
     std::map<QString, int> PrAnswersByAddress;
     QTimer PrStallTimer;
     QBasicTimer PrRecvPurgeTimer;
+    QBasicTimer PrRecvDueTimer; // runs the purge early when borrowed copies are due
     std::array<QBasicTimer, SendHistoryCount + 1> PrSendTimeoutTimer;
     // Monotonic milliseconds for the reassembly purge, so midnight and clock changes do not matter.
     std::function<qint64()> PrMonotonicClock;

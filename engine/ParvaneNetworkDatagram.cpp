@@ -8,6 +8,7 @@
 #include "SystemClock.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -125,19 +126,30 @@ void TParvaneNetwork::ReceiveFragment(const QString& sSender, const QByteArray& 
     const std::optional<Fragment> fragment = ReadDatagram(datagram);
     if (!fragment)
         return;
-    const TDatagramReassembly::TTaken taken = PrReassembly.Take(sSender, *fragment, PrMonotonicClock());
-    if (taken.bGaveWay && OnErrorRecvOverflow)
-        OnErrorRecvOverflow(this);
-    // The reassembly holds none of these any more, so a nested event loop inside the
-    // dispatch may hand it the next datagram at once.
-    for (const QByteArray& body : taken.Bodies) {
-        PVS_RecvInformation.RecvData = AnsiCodePage::Decode(body);
-        PVS_RecvInformation.HostName = sSender;
-        DispatchPacket();
-    }
+    RecvTaken(PrReassembly.Take(sSender, *fragment, PrMonotonicClock()));
 }
 
 void TParvaneNetwork::RecvDataBackPurge()
 {
-    PrReassembly.Expire(PrMonotonicClock());
+    RecvTaken(PrReassembly.Purge(PrMonotonicClock()));
+}
+
+void TParvaneNetwork::RecvTaken(const TDatagramReassembly::TTaken& taken)
+{
+    // A record that borrowed copies comes out when they are due, not at the next purge;
+    // set before the events, whose handlers may run a nested event loop.
+    const qint64 due = PrReassembly.NextDue();
+    if (due == 0)
+        PrRecvDueTimer.stop();
+    else
+        PrRecvDueTimer.start(static_cast<int>(std::max<qint64>(0, due - PrMonotonicClock())), this);
+    if (taken.bGaveWay && OnErrorRecvOverflow)
+        OnErrorRecvOverflow(this);
+    // The reassembly holds none of these any more, so a nested event loop inside the
+    // dispatch may hand it the next datagram at once.
+    for (const TDatagramReassembly::TRecord& record : taken.Records) {
+        PVS_RecvInformation.RecvData = AnsiCodePage::Decode(record.Body);
+        PVS_RecvInformation.HostName = record.sSender;
+        DispatchPacket();
+    }
 }
