@@ -641,6 +641,9 @@ protected:
     const QString FColleague = QStringLiteral("198.18.0.2");
 };
 
+// A case of a table is named by its name.
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 struct PieceStep {
     qint64 at;  // milliseconds after the start
     int record; // 1 or 2: which of the colleague's records of two pieces, 3 its record of one, 0 the planted
@@ -716,10 +719,7 @@ TEST_P(JoiningPieces, ARecordIsMadeOnlyOfPiecesThatBelongTogether)
             << "a planted piece came out";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JoiningPieces, testing::ValuesIn(kJoinCases),
-                         [](const testing::TestParamInfo<JoinCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, JoiningPieces, testing::ValuesIn(kJoinCases), CaseName);
 
 // Lone pieces from five addresses take every slot: the oldest of them gives way to
 // a colleague's record, which comes out whole; the others keep their slots.
@@ -782,12 +782,14 @@ TEST_F(Reassembling, AFirstPieceJoinsNoPiecesThatBeganLongBeforeIt)
 // The network now and then delivers a datagram twice. A piece equal to one the
 // sender's record holds already is a repeat: it costs neither that record nor
 // the sender's next, sent a moment later, even when the next is as long and
-// its first piece would make a whole record with the repeats.
+// its first piece would make a whole record with the repeats. A next record that
+// lost a piece is never made whole with them: it does not come out at all.
 struct RepeatCase {
     const char* name;
-    int pieces;             // the datagrams of the record
-    std::vector<int> order; // the pieces as they arrive a few milliseconds apart, 1 for the first
-    int nextPieces = 3;     // the datagrams of the next record, which come in order
+    int pieces;                     // the datagrams of the record
+    std::vector<int> order;         // the pieces as they arrive a few milliseconds apart, 1 for the first
+    int nextPieces = 3;             // the datagrams of the next record, which come in order
+    std::vector<int> nextLost = {}; // the pieces of the next record the network lost
 };
 
 const RepeatCase kRepeatCases[] = {
@@ -807,6 +809,12 @@ const RepeatCase kRepeatCases[] = {
     {"LastOfNineAgainAfterTheEnd", 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}},
     {"SecondOfTwoAgainBeforeOneAsLong", 2, {1, 2, 2}, 2},
     {"EveryLaterPieceAgainBeforeOneAsLong", 3, {1, 2, 3, 2, 3}, 3},
+    // The next one holds a piece that differs from the first record's.
+    {"LastPieceAgainBeforeOneAsLongThatLostItsLast", 3, {1, 2, 3, 3}, 3, {3}},
+    // Its own piece comes after it has borrowed the repeats.
+    {"EveryLaterPieceAgainBeforeOneAsLongThatLostItsLast", 3, {1, 2, 3, 2, 3}, 3, {3}},
+    // The repeats are the first record's own, sent again whole.
+    {"WholeRecordTwiceBeforeOneAsLongThatLostItsLast", 2, {1, 2, 1, 2}, 2, {2}},
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* os)
@@ -825,17 +833,23 @@ TEST_P(RepeatedPieces, ARepeatCostsNeitherItsRecordNorTheNext)
     for (int piece : c.order)
         Feed(at += 3, FColleague, record[static_cast<std::size_t>(piece - 1)]);
     at += 300;
-    for (const QByteArray& piece : next)
-        Feed(++at, FColleague, piece);
-    EXPECT_EQ(Brief(FTitles), Brief({title, nextTitle}));
-    EXPECT_EQ(SlotsOf(FColleague), 0) << "a repeat waits in a slot";
+    for (int piece = 1; piece <= c.nextPieces; ++piece) {
+        if (std::find(c.nextLost.begin(), c.nextLost.end(), piece) == c.nextLost.end())
+            Feed(++at, FColleague, next[static_cast<std::size_t>(piece - 1)]);
+    }
+    // Long enough that the wire can bring nothing more of either.
+    FNow += TParvaneNetwork::RecvPieceLeadMs + 1;
+    Access::Purge(*Engine);
+    if (c.nextLost.empty()) {
+        EXPECT_EQ(Brief(FTitles), Brief({title, nextTitle}));
+        EXPECT_EQ(SlotsOf(FColleague), 0) << "a repeat waits in a slot";
+    } else {
+        EXPECT_EQ(Brief(FTitles), Brief({title}));
+    }
     EXPECT_EQ(FGaveWay, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPieces, testing::ValuesIn(kRepeatCases),
-                         [](const testing::TestParamInfo<RepeatCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPieces, testing::ValuesIn(kRepeatCases), CaseName);
 
 // A record sent again at once under a new packet id (another machine's log-in
 // here, with the same title) repeats the first one's later pieces byte for byte:
@@ -898,29 +912,29 @@ struct ReorderCase {
     std::vector<ReorderStep> steps;
 };
 
+// The earlier record whole and in order, then the message's pieces in the order
+// given, a millisecond apart from iGapMs on.
+std::vector<ReorderStep> After(qint64 iGapMs, const std::vector<int>& order)
+{
+    std::vector<ReorderStep> steps{{0, 1, 1}, {1, 1, 2}, {2, 1, 3}};
+    for (int piece : order)
+        steps.push_back({iGapMs++, 2, piece});
+    return steps;
+}
+
 const ReorderCase kReorderCases[] = {
-    {"SameTextAgainSecondPieceFirst",
-     true,
-     {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {200, 2, 2}, {201, 2, 1}, {202, 2, 3}}},
-    {"SameTextAgainLastPieceFirst",
-     true,
-     {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {200, 2, 3}, {201, 2, 2}, {202, 2, 1}}},
-    {"SameTextAgainFirstPieceLast",
-     true,
-     {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {200, 2, 2}, {201, 2, 3}, {202, 2, 1}}},
-    {"SameTextAgainLastPieceSecond",
-     true,
-     {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {200, 2, 1}, {201, 2, 3}, {202, 2, 2}}},
-    {"TwoUsersSecondPieceFirst", false, {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 2}, {4, 2, 1}, {5, 2, 3}}},
-    {"TwoUsersLastPieceFirst", false, {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 3}, {4, 2, 2}, {5, 2, 1}}},
-    {"TwoUsersLastPieceSecond", false, {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 2, 1}, {4, 2, 3}, {5, 2, 2}}},
-    // The two records of one send, piece by piece in turn.
+    {"SameTextAgainSecondPieceFirst", true, After(200, {2, 1, 3})},
+    {"SameTextAgainLastPieceFirst", true, After(200, {3, 2, 1})},
+    {"SameTextAgainFirstPieceLast", true, After(200, {2, 3, 1})},
+    {"SameTextAgainLastPieceSecond", true, After(200, {1, 3, 2})},
+    // Sent again as the first one's lead ends: copies of its pieces keep it.
+    {"SameTextAgainAsTheLeadEndsBackwards", true, After(TParvaneNetwork::RecvPieceLeadMs + 1, {3, 2, 1})},
+    {"TwoUsersSecondPieceFirst", false, After(3, {2, 1, 3})},
+    {"TwoUsersLastPieceFirst", false, After(3, {3, 2, 1})},
+    {"TwoUsersLastPieceSecond", false, After(3, {1, 3, 2})},
+    // The two records of one send crossing on the wire.
     {"TwoUsersCrossed", false, {{0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {3, 2, 3}, {4, 1, 3}, {5, 2, 2}}},
     {"TwoUsersInTurn", false, {{0, 1, 1}, {1, 2, 1}, {2, 1, 2}, {3, 2, 2}, {4, 1, 3}, {5, 2, 3}}},
-    {"SameTextAgainAsTheLeadEndsBackwards",
-     true,
-     {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {1000, 2, 3}, {1003, 2, 2}, {1004, 2, 1}}},
-    // The second record's piece overtakes the last piece of the first.
     {"TwoUsersSecondOvertakesTheFirst",
      false,
      {{0, 1, 1}, {1, 1, 2}, {2, 2, 2}, {3, 1, 3}, {4, 2, 1}, {5, 2, 3}}},
@@ -994,10 +1008,7 @@ TEST_P(ReorderedPieces, EachMessageAndTheNextAreAcknowledgedOnce)
     EXPECT_EQ(FGaveWay, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReorderedPieces, testing::ValuesIn(kReorderCases),
-                         [](const testing::TestParamInfo<ReorderCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ReorderedPieces, testing::ValuesIn(kReorderCases), CaseName);
 
 // A message made whole with the copies it borrowed comes out when they are due, on
 // the engine's own clock, not at the next purge of unfinished records (a long way
@@ -1020,53 +1031,6 @@ TEST_F(Datagrams, AMessageMadeWholeWithCopiesComesOutWithoutWaitingForThePurge)
     }
     EXPECT_TRUE(receipts.contains(sId)) << qPrintable(receipts.join(u'/'));
 }
-
-// A record that lost a piece is never made whole with repeats of the sender's
-// record before it, which is as long but another text: it does not come out.
-struct LostPieceCase {
-    const char* name;
-    int pieces;             // the datagrams of each record
-    std::vector<int> order; // the first record's pieces as they arrive, 1 for the first
-    std::vector<int> next;  // the pieces of the next record that arrive
-};
-
-const LostPieceCase kLostPieceCases[] = {
-    // It holds a piece that differs from the first record's.
-    {"RepeatOfTheLastPiece", 3, {1, 2, 3, 3}, {1, 2}},
-    // Its own piece came after it had borrowed the repeats.
-    {"RepeatOfEveryLaterPiece", 3, {1, 2, 3, 2, 3}, {1, 2}},
-    // The repeats are the first record's own, sent again whole.
-    {"FirstRecordSentTwiceWhole", 2, {1, 2, 1, 2}, {1}},
-};
-
-void PrintTo(const LostPieceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class LostPiece : public Reassembling, public testing::WithParamInterface<LostPieceCase> {};
-
-TEST_P(LostPiece, ARecordIsNotMadeWholeWithAnotherTextsRepeats)
-{
-    const LostPieceCase& c = GetParam();
-    const auto [record, title] = Record(1, 'a', c.pieces);
-    const auto [next, nextTitle] = Record(2, 'b', c.pieces);
-    ASSERT_EQ(next[0].size(), record[0].size());
-    ASSERT_EQ(next.back().size(), record.back().size());
-    qint64 at = FNow;
-    for (int piece : c.order)
-        Feed(at += 3, FColleague, record[static_cast<std::size_t>(piece - 1)]);
-    for (int piece : c.next)
-        Feed(at += 3, FColleague, next[static_cast<std::size_t>(piece - 1)]);
-    FNow += TParvaneNetwork::RecvPieceLeadMs + 1;
-    Access::Purge(*Engine);
-    EXPECT_EQ(Brief(FTitles), Brief({title}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LostPiece, testing::ValuesIn(kLostPieceCases),
-                         [](const testing::TestParamInfo<LostPieceCase>& info) {
-                             return std::string(info.param.name);
-                         });
 
 TEST_F(Reassembling, UnfinishedRecordsExpireInSeconds)
 {
