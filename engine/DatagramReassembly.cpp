@@ -1,5 +1,7 @@
 #include "DatagramReassembly.h"
 
+#include <algorithm>
+
 using namespace DatagramFraming;
 
 namespace {
@@ -24,6 +26,11 @@ void TRecvCopies::Count(int iIndex)
     while (At.size() <= iIndex)
         At.append(0);
     ++At[iIndex];
+}
+
+bool TRecvCopies::AnySpare() const
+{
+    return std::any_of(At.begin(), At.end(), [this](int n) { return n > Again; });
 }
 
 TDatagramReassembly::TDatagramReassembly(const TLimits& limits)
@@ -200,8 +207,9 @@ bool TDatagramReassembly::CopyCounted(const QString& sSender, int iIndex, const 
 
 void TDatagramReassembly::Borrow(const QString& sSender, qint64 iNow)
 {
+    // Most finished records have no copy to lend: then no record need be joined to see.
     TFinished* done = FinishedOf(sSender);
-    if (!done)
+    if (!done || !done->Copies.AnySpare())
         return;
     for (TPVN_RecvDataBack& slot : FSlots) {
         QList<QByteArray> pieces;

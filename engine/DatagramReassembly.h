@@ -39,6 +39,7 @@ struct TRecvCopies {
     void Count(int iIndex);
     // A copy at iIndex beyond those the record's own sending again brought.
     bool Spare(int iIndex) const { return At.value(iIndex) > Again; }
+    bool AnySpare() const;
     void Lend(int iIndex) { --At[iIndex]; }
 };
 
