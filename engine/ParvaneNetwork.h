@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiStringList.h"
+#include "DatagramReassembly.h"
 #include "FileDescriptor.h"
 
 #include <QBasicTimer>
@@ -24,15 +25,6 @@ class TParvaneNetwork;
 struct TPVN_RecvInformation {
     QString RecvData; // a complete record after its length header, still starting with its packet id
     QString HostName; // the sender's IPv4 address in dotted form
-};
-
-// One fragment reassembly slot.
-struct TPVN_RecvDataBack {
-    std::unique_ptr<TAnsiStringList> RecvData; // item i = fragment i + 1, missing ones empty
-    QString HostName;                          // sender address; empty = the slot is free
-    qint64 RecvTime = 0;                       // monotonic milliseconds of the last fragment; 0 = none
-    qint64 RecvStartTime = 0;                  // monotonic milliseconds of the first fragment to arrive
-    int RecvCount = 0;                         // fragments received into this slot
 };
 
 // One remembered packet id, newest first in the history.
@@ -282,7 +274,9 @@ public:
     // for this long never finishes, and its slot is let go.
     static constexpr int RecvRecordLifetimeMs = 5000;
     // Only the wire reorders those pieces, by far less than this: a first piece does
-    // not join later pieces that came longer before it, which are another record's.
+    // not join later pieces that came longer before it, which are another record's,
+    // and a record takes the repeats it borrowed once this long has brought no piece
+    // of its own in their place.
     static constexpr int RecvPieceLeadMs = 1000;
     // A peer that opens connections to the file port and never finishes their
     // headers would hold a descriptor each: so many may be in their header at
@@ -516,18 +510,9 @@ private:
     bool SendDatagram(const QString& Body, const QString& Target);
     void ReceiveDatagram();
     void ReceiveFragment(const QString& sSender, const QByteArray& datagram);
-    // The slot a piece from sSender at iIndex joins, or starts its record in (the
-    // sender's oldest when it holds its share); -1 when every slot is taken.
-    int RecvSlotFor(const QString& sSender, int iIndex, qint64 iNow);
-    // The piece equals the one at iIndex of sSender's latest record, open or just finished:
-    // the network delivered the datagram twice.
-    bool RecvPieceRepeated(const QString& sSender, int iIndex, const QByteArray& piece, qint64 iNow) const;
-    void RecvFinishedKeep(const QString& sSender, const TAnsiStringList& pieces, qint64 iNow);
-    // The slot whose last piece is oldest, of sSender or of anyone (empty); -1 when all are free.
-    int RecvSlotOldest(const QString& sSender) const;
     void RecvDataBackPurge();
-    void RecvDataBackExpire(qint64 iNow);
-    static void RecvDataBackEmpty(TPVN_RecvDataBack& slot);
+    // Dispatches what the reassembly let out and keeps its due timer.
+    void RecvTaken(const TDatagramReassembly::TTaken& taken);
 
     // --- Dispatch of a received record (ParvaneNetworkDispatch.cpp)
     void DispatchPacket();
@@ -673,16 +658,8 @@ private:
 
     // Fields.
     TPVN_RecvInformation PVS_RecvInformation;
-    std::array<TPVN_RecvDataBack, RecvDataBackCount> PVS_RecvDataBack;
-    // A sender's record that came out whole, kept for RecvPieceLeadMs after its last
-    // piece: a repeat of one of its pieces must not start a record that the sender's
-    // next one would join. One per sender; when all are taken, the oldest makes room.
-    struct TRecvFinished {
-        QString HostName;
-        qint64 RecvTime = 0;
-        QList<QByteArray> Pieces;
-    };
-    std::array<TRecvFinished, RecvDataBackCount> PrRecvFinished;
+    TDatagramReassembly PrReassembly{
+        {RecvDataBackCount, RecvSlotsPerSenderMax, RecvRecordLifetimeMs, RecvPieceLeadMs}};
     std::array<TPVN_RecvHistory, RecvHistoryCount> PVS_RecvHistory;
     std::array<TPVN_SendHistory, SendHistoryCount + 1> PVS_SendHistory; // slots 1..255; 0 unused
     std::deque<TPVN_SentMessage> PrSentMessages; // oldest first, SentMessageMemoryCount at most
@@ -753,6 +730,7 @@ private:
     QTimer PrAnswerTimer;
     QTimer PrStallTimer;
     QBasicTimer PrRecvPurgeTimer;
+    QBasicTimer PrRecvDueTimer; // runs the purge early when borrowed copies are due
     std::array<QBasicTimer, SendHistoryCount + 1> PrSendTimeoutTimer;
     // Monotonic milliseconds for the reassembly purge, so midnight and clock changes do not matter.
     std::function<qint64()> PrMonotonicClock;

@@ -46,10 +46,7 @@ public:
     {
         e.ReceiveFragment(sender, datagram);
     }
-    static const TPVN_RecvDataBack& Slot(const TParvaneNetwork& e, int i)
-    {
-        return e.PVS_RecvDataBack[static_cast<std::size_t>(i)];
-    }
+    static const TPVN_RecvDataBack& Slot(const TParvaneNetwork& e, int i) { return e.PrReassembly.Slot(i); }
     static void SetMonotonicClock(TParvaneNetwork& e, std::function<qint64()> clock)
     {
         e.PrMonotonicClock = std::move(clock);
