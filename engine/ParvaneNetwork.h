@@ -105,14 +105,6 @@ struct TPVN_LoginUserInformation {
     QString Sender;
 };
 
-// A message this copy sent, whose read notice may still come.
-struct TPVN_SentMessage {
-    QString MessageID;
-    QString Host; // the destination as the caller gave it: a machine name or an address
-    bool bByAddress = false;
-    QString Discrimination;
-};
-
 // Event types. Every one gets the engine first.
 using TPVNLoginEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& HandleName, const QString& MachineName,
@@ -262,11 +254,11 @@ public:
     // way to its newest, so a peer that comes back under a new name still gets in,
     // and filling the table takes as many addresses as it has entries over this.
     static constexpr int LoginUserPerAddressMax = 4;
-    // Sent messages whose read notice is still taken. A receiver keeps at most 256
-    // unread messages, so this holds a message to every peer of a full table many
-    // times over; the oldest is forgotten first, and a notice that comes for it
-    // is no longer shown.
-    static constexpr int SentMessageMemoryCount = 4096;
+    // Read notices already shown, remembered so that a repeat of one shows nothing.
+    // A reader sends one notice per message, so a repeat follows within moments;
+    // this holds a notice from every peer of a full table a few times over, and the
+    // oldest is forgotten first.
+    static constexpr int ReadNoticeMemoryCount = 1024;
     // Records of several datagrams being collected at once; when all are taken, the
     // oldest unfinished one gives way, whoever sent it.
     static constexpr int RecvDataBackCount = 20;
@@ -541,8 +533,10 @@ private:
     void LoginUserDelete(const QString& Machine, const QString& Discrimination);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
-    // A change or log-out of a listed peer counts only from one of the addresses
-    // it announced, or the one its last presence record came from.
+    // sSender is one of the entry's own addresses: one it announced, or the one its
+    // last presence record came from.
+    static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
+    // A change or log-out of a listed peer counts only from one of its own addresses.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
     // Makes room for a new entry from sSender when that address holds its share:
@@ -563,10 +557,9 @@ private:
     // or RequestAnswersPerAddressMax to the sender of the record being dispatched.
     bool RequestAnswerAllowed();
     void RecvOpenCheck(const QString& sData);
-    // True once for a message this copy sent to that machine (or address) and
-    // identifier, which is then forgotten: a repeat of its read notice is not shown.
-    bool SentMessageOpened(const QString& sMessageID, const QString& sMachine,
-                           const QString& sDiscrimination);
+    // True the first time that reader's notice of that message comes, of the last
+    // ReadNoticeMemoryCount: a repeat of a read notice is not shown again.
+    bool ReadNoticeFirst(const QString& sMessageID, const QString& sMachine, const QString& sDiscrimination);
     void RecvHuzaiCheck(const QString& sData);
     void RecvHuzaiMessage(const QString& sData);
     void RecvMenuCheck(const QString& sData);
@@ -659,7 +652,14 @@ private:
     std::array<TRecvFinished, RecvDataBackCount> PrRecvFinished;
     std::array<TPVN_RecvHistory, RecvHistoryCount> PVS_RecvHistory;
     std::array<TPVN_SendHistory, SendHistoryCount + 1> PVS_SendHistory; // slots 1..255; 0 unused
-    std::deque<TPVN_SentMessage> PrSentMessages; // oldest first, SentMessageMemoryCount at most
+    // A read notice shown: the message and the copy that read it.
+    struct TReadNotice {
+        QString MessageID;
+        QString Machine;
+        QString Discrimination;
+        bool operator==(const TReadNotice&) const = default;
+    };
+    std::deque<TReadNotice> PrReadNotices; // oldest first, ReadNoticeMemoryCount at most
     int PrMaxSendByte = 0;
     int PrFTPMaxSendByte = 0;
     std::vector<std::unique_ptr<TPVN_FileSend>> PrFTPSend;

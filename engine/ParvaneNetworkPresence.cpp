@@ -274,6 +274,11 @@ int TParvaneNetwork::LoginUserIndex(const QString& Machine, const QString& Discr
     return -1;
 }
 
+bool TParvaneNetwork::IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender)
+{
+    return entry.IPAddress.contains(sSender) || entry.Sender == sSender;
+}
+
 bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                                        const QString& sSender) const
 {
@@ -282,7 +287,7 @@ bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Di
     if (found < 0)
         return true;
     const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
-    return entry.IPAddress.contains(sSender) || entry.Sender == sSender;
+    return IsPeerAddress(entry, sSender);
 }
 
 bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)

@@ -105,6 +105,15 @@ protected:
 
     QStringList Notices() const { return FCalls->Firsts("NoticeAdd"); }
 
+    // The user's program ends and starts again, as it does overnight.
+    TMainForm& RestartUser()
+    {
+        CloseWindows();
+        TProgramWindowUnits().SingleWindowsRelease();
+        FForm.reset();
+        return StartUser();
+    }
+
     TestSupport::PeerProcess FColleague;
     std::shared_ptr<TestSupport::WindowCalls> FCalls;
     // A machine in host 2 that sends as kForeign unless a send says otherwise.
@@ -223,9 +232,10 @@ TEST_F(ForgedPresenceLanTest, AColleagueWhoLogsInDuringAFloodOfLogInsIsListedAnd
     EXPECT_TRUE(SendReachesTheColleague(toColleague(), QStringLiteral("まだ聞こえますか")));
 }
 
-// Read notices for messages this copy never sent, or sent to another machine,
-// from a machine that is not listed, show nothing; the colleague's real one shows once.
-TEST_F(ForgedPresenceLanTest, OnlyAReadNoticeForAMessageSentToItsReaderIsShown)
+// A read notice in the colleague's name from an address that is none of theirs, or
+// naming a machine that is not listed, shows nothing and leaves the colleague's real
+// notice to show once, with the handle the list has for them.
+TEST_F(ForgedPresenceLanTest, OnlyTheColleaguesOwnReadNoticeIsShownAndOnlyOnce)
 {
     StartUser();
     ASSERT_NO_FATAL_FAILURE(ColleagueListed());
@@ -236,26 +246,36 @@ TEST_F(ForgedPresenceLanTest, OnlyAReadNoticeForAMessageSentToItsReaderIsShown)
 
     TestSupport::RecordSender& forger = *FForger;
     const QString sOwn = FLan->Address(0);
-    const struct {
-        const char* sWhat;
-        QString sMachine;
-        QString sId;
-    } forged[] = {
-        {"never sent", QStringLiteral("PVHOST9"), QStringLiteral(" 1 2  3    4")},
-        {"sent to another machine", QStringLiteral("PVHOST9"), sSentId},
-    };
-    for (const auto& f : forged)
+    for (const QString& sMachine : {QStringLiteral("PVHOST9"), kColleague})
         ASSERT_TRUE(forger.Send(QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|%2&|社長&|%3&|%2&|%4")
-                                    .arg(sOwn, kId, f.sMachine, f.sId)))
-            << f.sWhat;
+                                    .arg(sOwn, kId, sMachine, sSentId)))
+            << qPrintable(sMachine);
     ASSERT_EQ(FColleague.Call("MessageOpen", {sSentId, FLan->MachineName(0), kId}), "1");
     const QString sOpened = NoticeMessageOpenText(QStringLiteral("花子"));
-    ASSERT_TRUE(WaitUntil([&] { return Notices().contains(sOpened); }));
+    EXPECT_TRUE(WaitUntil([&] { return Notices().contains(sOpened); }));
     EXPECT_FALSE(Notices().contains(NoticeMessageOpenText(QStringLiteral("社長"))));
     // The same notice again, as a repeat would bring it, shows nothing more.
     ASSERT_EQ(FColleague.Call("MessageOpen", {sSentId, FLan->MachineName(0), kId}), "1");
     ASSERT_TRUE(ColleagueWrites(QStringLiteral("目印")));
     EXPECT_EQ(Notices().count(sOpened), 1);
+}
+
+// A letter sent on Monday, the user's program restarted overnight, opened on
+// Wednesday: the colleague's read notice shows.
+TEST_F(ForgedPresenceLanTest, AReadNoticeThatComesAfterTheProgramRestartedIsShown)
+{
+    StartUser();
+    ASSERT_NO_FATAL_FAILURE(ColleagueListed());
+    QString sSentId;
+    ASSERT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, FForm->Services()),
+                                        QStringLiteral("月曜の資料です"), &sSentId));
+    ASSERT_FALSE(sSentId.isEmpty());
+
+    TMainForm& form = RestartUser();
+    // Listed again from the colleague's answer, which it sends once it has listed the user.
+    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
+    ASSERT_EQ(FColleague.Call("MessageOpen", {sSentId, FLan->MachineName(0), kId}), "1");
+    EXPECT_TRUE(WaitUntil([&] { return Notices().contains(NoticeMessageOpenText(QStringLiteral("花子"))); }));
 }
 
 } // namespace
