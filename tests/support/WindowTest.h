@@ -5,6 +5,7 @@
 #include "BoxFlags.h"
 #include "CommandLine.h"
 #include "IniFile.h"
+#include "LogUnit.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "MessageRecvQueue.h"
@@ -73,6 +74,9 @@ protected:
     // still write their settings into the folder.
     void TearDown() override
     {
+        // Records still on their way into the folder land before it goes: one that
+        // found it gone would be told as a lost record in the next test's boxes.
+        LogWriteWait();
         MessageBox::SetAnswerer({});
         SystemClock::SetNowSource({});
         SystemClock::SetRandomSource({});
