@@ -101,7 +101,7 @@ struct TPVN_LoginUserInformation {
     bool Chat = false;
     int FTPPort = 0;
     // The address the last presence record that wrote the entry came from: the
-    // entry counts against that address's share of the table.
+    // entry counts for that address when a full table makes room.
     QString Sender;
 };
 
@@ -246,14 +246,11 @@ public:
     static constexpr int RecvPurgeIntervalMs = 5000;
     static constexpr int SendTimeoutMs = 30000;
     static constexpr int SendHistoryCount = 255;
+    // Peers listed at once. An office behind one router address is many colleagues,
+    // so one address may hold any number of them while there is room; a full table
+    // makes room only for an address that holds fewer than the address holding most,
+    // whose oldest entry gives way.
     static constexpr int LoginUserCapacity = 256;
-    // Entries one source address may hold. A machine runs one copy per message port
-    // as a rule; the few more cover a second copy on another file port, another
-    // program that speaks the protocol, and the entry a copy left behind under its
-    // old machine name. When an address holds its share, its oldest entry gives
-    // way to its newest, so a peer that comes back under a new name still gets in,
-    // and filling the table takes as many addresses as it has entries over this.
-    static constexpr int LoginUserPerAddressMax = 4;
     // Read notices already shown, remembered so that a repeat of one shows nothing.
     // A reader sends one notice per message, so a repeat follows within moments;
     // this holds a notice from every peer of a full table a few times over, and the
@@ -539,9 +536,10 @@ private:
     // A change or log-out of a listed peer counts only from one of its own addresses.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
-    // Makes room for a new entry from sSender when that address holds its share:
-    // its oldest entry other than this copy's own is removed with OnLogout. False
-    // when the handler of that event logged this copy out, so nothing is added.
+    // Makes room for a new entry from sSender in a full table: the oldest entry of the
+    // address holding most, other than this copy's own, is removed with OnLogout,
+    // when sSender holds fewer. False when there is still no room, or when the
+    // handler of that event logged this copy out, so nothing is added.
     bool LoginUserMakeRoom(const QString& sSender);
     QString MachineNameToIPAddress(const QString& sMachineName) const;
     static QString IPListText(const QStringList& list);

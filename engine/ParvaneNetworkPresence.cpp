@@ -11,12 +11,16 @@
 // A source address proves nothing, but it is what the table has: a change or a
 // log-out of a listed peer counts only from one of its own addresses, while a
 // LOGIN counts from anywhere, as a peer whose address changed announces itself
-// with one; and one address holds only a few entries.
+// with one. One address may hold any number of
+// entries while the table has room: an office behind a router is many colleagues.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 #include "Stamps.h"
 #include "SystemClock.h"
 #include "TimeText.h"
+
+#include <QHash>
+#include <algorithm>
 
 using namespace ProtocolRecords;
 
@@ -292,19 +296,26 @@ bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Di
 
 bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
 {
-    int held = 0;
-    int oldest = -1;
+    if (FLoginCount < LoginUserCapacity)
+        return true;
+    // This copy's own entry stays: its own records are the ones that keep it.
+    const auto mayGiveWay = [this](const TPVN_LoginUserInformation& entry) {
+        return entry.Machine != FMachineName || entry.Discrimination != FDiscrimination;
+    };
+    QHash<QString, int> held;
+    int most = 0;
     for (int i = 0; i < FLoginCount; ++i) {
         const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(i)];
-        if (entry.Sender != sSender)
-            continue;
-        ++held;
-        // This copy's own entry stays: its own records are the ones that keep it.
-        if (oldest < 0 && (entry.Machine != FMachineName || entry.Discrimination != FDiscrimination))
-            oldest = i;
+        if (mayGiveWay(entry))
+            most = std::max(most, ++held[entry.Sender]);
     }
-    if (held < LoginUserPerAddressMax || oldest < 0)
-        return true;
+    if (held.value(sSender) >= most)
+        return false;
+    // Entries stand in the order they came: the first of an address holding most is its oldest.
+    int oldest = 0;
+    while (!mayGiveWay(FLoginUser[static_cast<std::size_t>(oldest)]) ||
+           held.value(FLoginUser[static_cast<std::size_t>(oldest)].Sender) != most)
+        ++oldest;
     const bool bLoggedIn = FLoginStates;
     const TPVN_LoginUserInformation gone = FLoginUser[static_cast<std::size_t>(oldest)];
     LoginUserDelete(gone.Machine, gone.Discrimination);

@@ -114,16 +114,40 @@ protected:
         return StartUser();
     }
 
+    // The forger's mark: a message after everything it sent so far. Once the mark
+    // waits unread, the program has read all that came before it.
+    testing::AssertionResult ProgramHasRead()
+    {
+        const int iBefore = MessageRecvQueue.Count();
+        const testing::AssertionResult sent =
+            FForger->Send(QStringLiteral("PVMESSAGE:MESSAGE&|%1&|%2&|印&|印機&|%3&|%2&|MARK%4&|印&|0")
+                              .arg(FLan->Address(0), kId, kForeign)
+                              .arg(++FMarks, 8, 10, QLatin1Char('0')));
+        if (!sent)
+            return sent;
+        if (!WaitUntil([&] { return MessageRecvQueue.Count() > iBefore; }, 10000))
+            return testing::AssertionFailure() << "mark " << FMarks << " never read";
+        return testing::AssertionSuccess();
+    }
+
     TestSupport::PeerProcess FColleague;
     std::shared_ptr<TestSupport::WindowCalls> FCalls;
     // A machine in host 2 that sends as kForeign unless a send says otherwise.
     std::unique_ptr<TestSupport::RecordSender> FForger;
+    int FMarks = 0;
 };
 
 QString ColleagueProfile(const QString& sHandle, const QString& sAddress, const QString& sAbsence,
                          const QString& sTitle)
 {
     return QStringLiteral("%1&|2200&|%2&|0&|0&|52000&|%3\r\n&|%4").arg(sHandle, sAbsence, sAddress, sTitle);
+}
+
+// The log-in of a copy on sMachine that announces sAddress.
+QString LoginOf(const QString& sMachine, const QString& sHandle, const QString& sAddress)
+{
+    return QStringLiteral("PVMESSAGE:LOGIN&|%1&|%2&|%3&|").arg(sMachine, sAddress, kId) +
+           ColleagueProfile(sHandle, sAddress, "0", QString());
 }
 
 // A log-out in the colleague's name from an address that is none of theirs
@@ -189,46 +213,67 @@ TEST_F(ForgedPresenceLanTest, ALogInFromANewAddressMovesTheRowThere)
     EXPECT_EQ(Notices().last(), NoticeLogoutText(QStringLiteral("花子")));
 }
 
-// Three hundred log-ins of made-up machines from four addresses, before and
-// after the user refreshes the list: a colleague who logs in later is listed
-// and answered, and the four addresses hold only a few rows each.
+// A branch office whose copies reach this one through one router address: every
+// copy is listed, and nobody is told of a log-out that never happened.
+TEST_F(ForgedPresenceLanTest, TwentyCopiesBehindOneAddressAreAllListedWithoutALogOutNotice)
+{
+    TMainForm& form = StartUser();
+    const QString sRouter = QStringLiteral("198.18.0.60");
+    constexpr int kBranch = 20;
+    for (int i = 0; i < kBranch; ++i)
+        ASSERT_TRUE(FForger->Send(LoginOf(QStringLiteral("支店%1").arg(i), QStringLiteral("支店員%1").arg(i),
+                                          QStringLiteral("10.1.0.%1").arg(10 + i)),
+                                  sRouter));
+    ASSERT_TRUE(ProgramHasRead());
+    QStringList slUnlisted;
+    QStringList slToldGone;
+    for (int i = 0; i < kBranch; ++i) {
+        if (!form.LoginUserFind(QStringLiteral("支店%1").arg(i), kId))
+            slUnlisted << QStringLiteral("支店%1").arg(i);
+        if (Notices().contains(NoticeLogoutText(QStringLiteral("支店員%1").arg(i))))
+            slToldGone << QStringLiteral("支店員%1").arg(i);
+    }
+    EXPECT_TRUE(slUnlisted.isEmpty()) << "not listed: " << qPrintable(slUnlisted.join(u' '));
+    EXPECT_TRUE(slToldGone.isEmpty()) << "told gone: " << qPrintable(slToldGone.join(u' '));
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), 1 + kBranch);
+}
+
+// Log-ins of made-up machines from 64 addresses fill the table, before and after the
+// user refreshes the list: a colleague who logs in later is listed and the user's
+// reply reaches them; the table holds what it can and no more.
 TEST_F(ForgedPresenceLanTest, AColleagueWhoLogsInDuringAFloodOfLogInsIsListedAndAnswered)
 {
     TMainForm& form = StartUser();
     ASSERT_TRUE(FColleague.StartCopy(*FLan, 1, QStringLiteral("花子")));
-    TestSupport::RecordSender& forger = *FForger;
+    constexpr int kAddresses = 64;
+    constexpr int kFull = TParvaneNetwork::LoginUserCapacity;
     int iSent = 0;
-    auto flood = [&](int iCount) {
-        for (int i = 0; i < iCount; ++i, ++iSent) {
-            const QString sSource = QStringLiteral("198.18.0.%1").arg(50 + iSent % 4);
-            ASSERT_TRUE(forger.Send(
-                QStringLiteral("PVMESSAGE:LOGIN&|偽機%1&|%2&|%3&|").arg(iSent).arg(sSource, kId) +
-                    ColleagueProfile(QStringLiteral("偽者%1").arg(iSent), sSource, "0", QString()),
+    auto flood = [&] {
+        for (int i = 0; i < kFull; ++i, ++iSent) {
+            const QString sSource = QStringLiteral("198.18.0.%1").arg(100 + iSent % kAddresses);
+            ASSERT_TRUE(FForger->Send(
+                LoginOf(QStringLiteral("偽機%1").arg(iSent), QStringLiteral("偽者%1").arg(iSent), sSource),
                 sSource));
-            // Every so often a message shows that the program has read all before it.
-            if (iSent % 25 == 24) {
-                const int iBefore = MessageRecvQueue.Count();
-                ASSERT_TRUE(
-                    forger.Send(QStringLiteral("PVMESSAGE:MESSAGE&|%1&|%2&|印&|印機&|%3&|%2&|MARK%4&|印&|0")
-                                    .arg(FLan->Address(0), kId, kForeign)
-                                    .arg(iSent, 8, 10, QLatin1Char('0'))));
-                ASSERT_TRUE(WaitUntil([&] { return MessageRecvQueue.Count() > iBefore; }, 10000)) << iSent;
+            // Read as they come, so the program's socket keeps room.
+            if (i % 32 == 31) {
+                ASSERT_TRUE(ProgramHasRead()) << iSent;
             }
         }
+        ASSERT_TRUE(ProgramHasRead());
     };
     auto toColleague = [&] { return SendFormShow(QString(), true, kColleague, kId, form.Services()); };
-    ASSERT_NO_FATAL_FAILURE(flood(300));
+    ASSERT_NO_FATAL_FAILURE(flood());
+    ASSERT_EQ(form.lvLoginUser->ItemCount(), kFull);
     ASSERT_EQ(FColleague.Call("Login"), "1");
-    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
-    const int iRowsAtMost = 2 + 4 * TParvaneNetwork::LoginUserPerAddressMax;
-    EXPECT_LE(form.lvLoginUser->ItemCount(), iRowsAtMost);
+    EXPECT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
     EXPECT_TRUE(SendReachesTheColleague(toColleague(), QStringLiteral("聞こえますか")));
 
     // The refresh empties the list; the colleague's answer comes amid the flood.
     form.miOptionRefreshClick();
-    ASSERT_NO_FATAL_FAILURE(flood(300));
+    ASSERT_NO_FATAL_FAILURE(flood());
     EXPECT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
-    EXPECT_LE(form.lvLoginUser->ItemCount(), iRowsAtMost);
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
     EXPECT_TRUE(SendReachesTheColleague(toColleague(), QStringLiteral("まだ聞こえますか")));
 }
 
