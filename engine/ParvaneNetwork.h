@@ -103,6 +103,9 @@ struct TPVN_LoginUserInformation {
     // The address the last presence record that wrote the entry came from: the
     // entry counts for that address when a full table makes room.
     QString Sender;
+    // The address the last record of any kind in this peer's name came from: after
+    // an address change, the peer speaks from there before it logs in from there.
+    QString RecentSender;
 };
 
 // Event types. Every one gets the engine first.
@@ -533,9 +536,12 @@ private:
     // sSender is one of the entry's own addresses: one it announced, or the one its
     // last presence record came from.
     static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
-    // A change or log-out of a listed peer counts only from one of its own addresses.
+    // A change or log-out of a listed peer counts only from one of its own addresses,
+    // or the one its last record of any kind came from.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
+    // The entry of that key, when listed, heard a record from sSender.
+    void LoginUserHeardFrom(const QString& Machine, const QString& Discrimination, const QString& sSender);
     // Makes room for a new entry from sSender in a full table: the oldest entry of the
     // address holding most, other than this copy's own, is removed with OnLogout,
     // when sSender holds fewer. False when there is still no room, or when the

@@ -9,9 +9,9 @@
 // Booleans are "0"/"1"; IPList is every own address followed by CR LF.
 //
 // A source address proves nothing, but it is what the table has: a change or a
-// log-out of a listed peer counts only from one of its own addresses, while a
-// LOGIN counts from anywhere, as a peer whose address changed announces itself
-// with one. One address may hold any number of
+// log-out of a listed peer counts only from one of its own addresses or the one
+// its latest record came from, while a LOGIN counts from anywhere, as a peer whose
+// address changed announces itself with one. One address may hold any number of
 // entries while the table has room: an office behind a router is many colleagues.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
@@ -237,6 +237,7 @@ void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discri
     if (found >= 0) {
         TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
         entry.Sender = Sender;
+        entry.RecentSender = Sender;
         if (entry.Handle == Handle && IPListText(entry.IPAddress) == IPList && entry.Version == Version &&
             entry.Absence == Absence && entry.AbsenceTitle == AbsenceTitle && entry.Menu == Menu &&
             entry.Chat == Chat) {
@@ -261,6 +262,7 @@ void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discri
     FLoginCount += 1;
     entry.Machine = Machine;
     entry.Sender = Sender;
+    entry.RecentSender = Sender;
     assign(entry);
     const TPVN_LoginUserInformation e = entry;
     if (OnLogin)
@@ -291,7 +293,15 @@ bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Di
     if (found < 0)
         return true;
     const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
-    return IsPeerAddress(entry, sSender);
+    return IsPeerAddress(entry, sSender) || entry.RecentSender == sSender;
+}
+
+void TParvaneNetwork::LoginUserHeardFrom(const QString& Machine, const QString& Discrimination,
+                                         const QString& sSender)
+{
+    const int found = LoginUserIndex(Machine, Discrimination);
+    if (found >= 0)
+        FLoginUser[static_cast<std::size_t>(found)].RecentSender = sSender;
 }
 
 bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)

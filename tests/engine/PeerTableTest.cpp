@@ -342,6 +342,54 @@ TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
     EXPECT_EQ(Engine->LoginCount(), 1);
 }
 
+// After an address change, a colleague's records come from the new address before
+// any log-in from there: the address its latest record of any kind came from counts
+// as its own for a change or a log-out; a record in another peer's name does not.
+TEST_F(Presence, ALogOutOrChangeFromThePeersLatestSourceAddressCounts)
+{
+    LogIn();
+    Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
+                              const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
+    PeerSends(PeerLogin());
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    // A message to another copy, heard as every copy hears it.
+    const auto messageFrom = [](const QString& machine, const QString& source) {
+        return QStringLiteral("PVMESSAGE:MESSAGE&|198.18.0.50&|Parvane2&|花子&|%1&|%2&|Parvane2&|"
+                              "  1 2  3   4&|ただいま&|0")
+            .arg(machine, source);
+    };
+    const QString logout = QStringLiteral("PVMESSAGE:LOGOUT&|PVHOST2&|Parvane2");
+    SendsAs("198.18.0.80", messageFrom("PVHOST9", "198.18.0.80"));
+    SendsAs("198.18.0.80", logout);
+
+    SendsAs("198.18.0.78", messageFrom("PVHOST2", "198.18.0.78"));
+    SendsAs("198.18.0.78",
+            QStringLiteral("PVMESSAGE:INFO_CHANGE&|PVHOST2&|Parvane2&|198.18.0.78&|花子&|2200&|1&|"
+                           "0&|0&|52000&|198.18.0.78\r\n&|会議"));
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 2; }));
+    EXPECT_EQ(Events.last(), "info PVHOST2");
+    EXPECT_EQ(Engine->GetLoginUser(1).AbsenceTitle, QStringLiteral("会議"));
+
+    SendsAs("198.18.0.79", messageFrom("PVHOST2", "198.18.0.79"));
+    SendsAs("198.18.0.79", logout);
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 3; }));
+    EXPECT_EQ(Events.last(), "logout PVHOST2 198.18.0.78");
+    EXPECT_EQ(Engine->LoginCount(), 1);
+}
+
+// A colleague whose log-in was lost is listed by its first change, and can be written to.
+TEST_F(Presence, AChangeFromAPeerNotListedListsIt)
+{
+    LogIn();
+    PeerSends(QStringLiteral("PVMESSAGE:INFO_CHANGE&|PVHOST2&|Parvane2&|198.18.0.2&|花子&|2200&|1&|0&|0&|"
+                             "52000&|198.18.0.2\r\n&|会議"));
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    EXPECT_EQ(Events.first(), "login PVHOST2 会議 0 52000");
+    ASSERT_EQ(Engine->LoginCount(), 2);
+    EXPECT_EQ(Engine->GetLoginUser(1).Handle, QStringLiteral("花子"));
+    EXPECT_FALSE(Engine->MessageSend(QStringLiteral("お帰りなさい"), "PVHOST2", "Parvane2", false).isEmpty());
+}
+
 TEST_F(Presence, LenientFieldsFallBackToZero)
 {
     LogIn();
