@@ -57,6 +57,17 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return FColleague.Get("LoginCount") == "2"; }, 10000));
     }
 
+    // The user and the colleague list each other, and the user's sText reaches the
+    // colleague; its identifier lands in sId.
+    void UserWritesToTheColleague(const QString& sText, QString& sId)
+    {
+        StartUser();
+        ASSERT_NO_FATAL_FAILURE(ColleagueListed());
+        ASSERT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, FForm->Services()),
+                                            sText, &sId));
+        ASSERT_FALSE(sId.isEmpty());
+    }
+
     // The colleague writes to the user; true once it waits unread. Sent after a
     // forgery, it shows that the program has read the forgery too.
     bool ColleagueWrites(const QString& sText)
@@ -282,12 +293,8 @@ TEST_F(ForgedPresenceLanTest, AColleagueWhoLogsInDuringAFloodOfLogInsIsListedAnd
 // notice to show once, with the handle the list has for them.
 TEST_F(ForgedPresenceLanTest, OnlyTheColleaguesOwnReadNoticeIsShownAndOnlyOnce)
 {
-    StartUser();
-    ASSERT_NO_FATAL_FAILURE(ColleagueListed());
     QString sSentId;
-    ASSERT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, FForm->Services()),
-                                        QStringLiteral("資料を送ります"), &sSentId));
-    ASSERT_FALSE(sSentId.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(UserWritesToTheColleague(QStringLiteral("資料を送ります"), sSentId));
 
     TestSupport::RecordSender& forger = *FForger;
     const QString sOwn = FLan->Address(0);
@@ -309,12 +316,8 @@ TEST_F(ForgedPresenceLanTest, OnlyTheColleaguesOwnReadNoticeIsShownAndOnlyOnce)
 // Wednesday: the colleague's read notice shows.
 TEST_F(ForgedPresenceLanTest, AReadNoticeThatComesAfterTheProgramRestartedIsShown)
 {
-    StartUser();
-    ASSERT_NO_FATAL_FAILURE(ColleagueListed());
     QString sSentId;
-    ASSERT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, FForm->Services()),
-                                        QStringLiteral("月曜の資料です"), &sSentId));
-    ASSERT_FALSE(sSentId.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(UserWritesToTheColleague(QStringLiteral("月曜の資料です"), sSentId));
 
     TMainForm& form = RestartUser();
     // Listed again from the colleague's answer, which it sends once it has listed the user.

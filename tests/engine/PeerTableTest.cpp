@@ -242,6 +242,15 @@ protected:
                                       const QString&, int, bool, const QString&, bool, bool,
                                       int) { Events.append("info " + m); };
     }
+    // Logged in, log-outs recorded too, and the peer listed by its log-in.
+    void LogInWithThePeerListed()
+    {
+        LogIn();
+        Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
+                                  const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
+        PeerSends(PeerLogin());
+        ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    }
     void PeerSends(const QString& text)
     {
         ASSERT_TRUE(Peer.SendAll(Frame(PeerPacketId(++FNextId) + text), EngineAddress()));
@@ -316,11 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, MalformedPresence,
 // a log-in counts from anywhere, as a peer whose address changed sends one.
 TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
 {
-    LogIn();
-    Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
-                              const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
-    PeerSends(PeerLogin());
-    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(LogInWithThePeerListed());
     const QString foreign = QStringLiteral("198.18.0.77");
     SendsAs(foreign,
             QStringLiteral("PVMESSAGE:INFO_CHANGE&|PVHOST2&|Parvane2&|198.18.0.77&|偽名&|2200&|1&|0&|0&|"
@@ -347,11 +352,7 @@ TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
 // as its own for a change or a log-out; a record in another peer's name does not.
 TEST_F(Presence, ALogOutOrChangeFromThePeersLatestSourceAddressCounts)
 {
-    LogIn();
-    Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
-                              const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
-    PeerSends(PeerLogin());
-    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(LogInWithThePeerListed());
     // A message to another copy, heard as every copy hears it.
     const auto messageFrom = [](const QString& machine, const QString& source) {
         return QStringLiteral("PVMESSAGE:MESSAGE&|198.18.0.50&|Parvane2&|花子&|%1&|%2&|Parvane2&|"
