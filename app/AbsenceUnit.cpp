@@ -29,7 +29,7 @@ TAbsenceForm* AbsenceFormShow(const TPeer& peer, const QString& sAbsenceMessage,
     const auto fill = [&](TAbsenceForm* window) {
         window->PrMachine = peer.MachineName;
         window->PrDiscrimination = peer.Discrimination;
-        window->laTitle->setText(PeerHeaderText(kTitle, QStringLiteral("不在者"), peer.HandleName));
+        PeerHeaderSet(window->laTitle, kTitle, QStringLiteral("不在者"), {peer.HandleName});
         window->mmAbsenceMessage->setPlainText(WireTextToEdit(sAbsenceMessage));
         window->sbInformation->SetPanelText(0, sRecvTime + QStringLiteral(" 受信"));
     };

@@ -14,6 +14,7 @@
 #include "ProgramWindows.h"
 #include "ProjectImages.h"
 #include "StatusPanelBar.h"
+#include "UnsendableText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -45,9 +46,10 @@ constexpr int kSplitterMinSize = 50;
 constexpr int kAutoScrollBand = 50;
 const QString kLogRecipient = QStringLiteral("(チャット全体)");
 // The engine reads one datagram each time the loop comes round, so a busy
-// room's lines gather this long, to be laid out, drawn and logged together: a
-// loop that drew each line alone fell behind its socket at about 400 lines a
-// second. A line after a quiet spell goes in at once.
+// room's lines gather this long, to be laid out and drawn together: a loop that
+// drew each line alone fell behind its socket at about 400 lines a second. A
+// line after a quiet spell goes in at once. The log and the sound do not wait:
+// a line is logged in its place among the messages, and rings as it comes.
 constexpr int kLinesGatherMs = 25;
 
 const QString kLogoutQuestion = QStringLiteral("チャットからログアウトしますか？");
@@ -139,7 +141,7 @@ void ChatUserAbsenceChange(const QString& sMachine, const QString& sDiscriminati
 
 TChatForm::TChatForm(const TWindowServicesRef& services)
     : TCommonForm(TWindowKind::Chat, kDesignSize), FServices(services),
-      FLinesLater([this] { LinesAdd({}); }, kLinesGatherMs)
+      FLinesLater([this] { LinesShow(); }, kLinesGatherMs)
 {
     setWindowTitle(kCaption);
     laTitle->setText(kTitle);
@@ -258,8 +260,6 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
 
 TChatForm::~TChatForm()
 {
-    // Lines that came while the window was open are in the log, as each was when it came.
-    FLinesLater.RunNow();
     if (FServices->Engine)
         FServices->Engine->ChatLogout();
     if (FServices->Main)
@@ -326,8 +326,22 @@ void TChatForm::LinesAppend(const QStringList& html)
 
 void TChatForm::LineQueue(const TChatLine& line)
 {
+    LineHear(line);
     FLinesWaiting.append(line);
     FLinesLater.Ask();
+}
+
+void TChatForm::LineHear(const TChatLine& line)
+{
+    TProgramWindows* windows = FServices->Windows;
+    if (!windows)
+        return;
+    const bool bOwn = IsOwn(line.peer);
+    if (CustomizeLog)
+        windows->LogWrite(bOwn ? LogKindChatSend : LogKindChatRecv, ChatEscape(line.peer.HandleName),
+                          kLogRecipient, ChatEscape(line.sMessage));
+    if (!bOwn)
+        windows->EventSoundPlay(SoundChatMessage, line.peer);
 }
 
 void TChatForm::EventLineAdd(const QString& sText)
@@ -367,28 +381,18 @@ void TChatForm::MemberAbsenceChange(const TPeer& peer, bool bAbsence)
 
 void TChatForm::LinesAdd(const QList<TChatLine>& lines)
 {
-    const QList<TChatLine> all = std::exchange(FLinesWaiting, {}) + lines;
+    for (const TChatLine& line : lines)
+        LineHear(line);
+    FLinesWaiting += lines;
+    LinesShow();
+}
+
+void TChatForm::LinesShow()
+{
     QStringList html;
-    QList<TLogLine> records;
-    const TPeer* heard = nullptr;
-    for (const TChatLine& line : all) {
-        const bool bOwn = IsOwn(line.peer);
-        html << ChatLineHtml(line.sMessage, line.peer.HandleName, bOwn, CustomizeChatLocate);
-        if (CustomizeLog)
-            records.append({bOwn ? LogKindChatSend : LogKindChatRecv, ChatEscape(line.peer.HandleName),
-                            kLogRecipient, ChatEscape(line.sMessage)});
-        if (!bOwn)
-            heard = &line.peer;
-    }
+    for (const TChatLine& line : std::exchange(FLinesWaiting, {}))
+        html << ChatLineHtml(line.sMessage, line.peer.HandleName, IsOwn(line.peer), CustomizeChatLocate);
     LinesAppend(html);
-    TProgramWindows* windows = FServices->Windows;
-    if (!windows)
-        return;
-    if (!records.isEmpty())
-        windows->LogWriteLines(records);
-    // One sound for the lines together, of the last one heard.
-    if (heard)
-        windows->EventSoundPlay(SoundChatMessage, *heard);
 }
 
 void TChatForm::mmSendMessageChange()
@@ -402,12 +406,15 @@ void TChatForm::mmSendMessageChange()
 
 void TChatForm::btSendClick()
 {
-    QString sText = mmSendMessage->text();
-    if (sText.isEmpty()) {
+    if (mmSendMessage->text().isEmpty()) {
         mmSendMessage->setFocus();
         MessageBoxShow(kEmptyInput, ApplicationTitle, MessageBox::MB_ICONWARNING);
         return;
     }
+    // Asked before the cut, which would otherwise turn them into "?" unasked.
+    if (!UnsendableSettle(mmSendMessage, QStringLiteral("メッセージ")))
+        return;
+    QString sText = mmSendMessage->text();
     if (AnsiCodePage::ByteLength(sText) > ChatMessageByteLimit) {
         if (MessageBoxShow(kTooLong, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=

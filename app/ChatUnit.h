@@ -46,9 +46,9 @@ public:
     // Appends one line of HTML to the conversation and follows it when the view was at its end.
     void LineAppend(const QString& sHtml);
     void LinesAppend(const QStringList& html);
-    // Said lines: the view, the log and the sound; the lines waiting go first.
+    // Said lines, logged and rung now and shown after the lines waiting.
     void LinesAdd(const QList<TChatLine>& lines);
-    // A line that waits for the loop to come round.
+    // A line said: logged and rung now, shown when the loop comes round.
     void LineQueue(const TChatLine& line);
     // An event line of the program's own; the lines waiting go first.
     void EventLineAdd(const QString& sText);
@@ -91,6 +91,10 @@ protected:
 
 private:
     void UserSort();
+    // The log record and the sound of a line, as it comes.
+    void LineHear(const TChatLine& line);
+    // Shows the lines waiting, in one append to the view.
+    void LinesShow();
     // The engine's own log-in (the user's lines and events).
     bool IsOwn(const TPeer& peer) const;
 
@@ -113,7 +117,7 @@ void ChatFormRelease();
 void ChatMessageAdd(const QString& sMessage, const QString& sHandle, const QString& sMachine,
                     const QString& sDiscrimination);
 // Lines that came together, as ChatMessageAdd would add them one by one, in one
-// append to the view, one batch of log records and one sound.
+// append to the view.
 void ChatMessagesAdd(const QList<TChatLine>& lines);
 void ChatUserLogin(const QString& sHandle, const QString& sMachine, const QString& sDiscrimination,
                    bool bAbsence);

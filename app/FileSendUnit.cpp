@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "OpenDialogEx.h"
 #include "SendRules.h"
+#include "UnsendableText.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -137,8 +138,10 @@ void TFileSendForm::btSendClick()
         MessageBoxShow(refusal.sText, ApplicationTitle, MessageBox::MB_ICONWARNING);
         return;
     }
-    // The question runs the event loop: the program's close may free the window meanwhile.
+    // The questions run the event loop: the program's close may free the window meanwhile.
     const QPointer<TFileSendForm> self(this);
+    if (!UnsendableSettle(mmSendComment, QStringLiteral("コメント")) || !self)
+        return;
     if (engine.PeerAbsent(PrMachine, PrMachineDiscrimination) &&
         (MessageBoxShow(FileSendAbsenceQuestion(), ApplicationTitle,
                         MessageBox::MB_YESNO | MessageBox::MB_ICONINFORMATION) != MessageBox::IDYES ||

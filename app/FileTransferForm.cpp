@@ -122,7 +122,7 @@ void TFileTransferForm::PeerSet(const TPeer& peer, const QString& sLead)
     PrMachineDiscrimination = peer.Discrimination;
     const QString sHandle = Engine().UserHandle(peer.MachineName, peer.Discrimination);
     if (!sHandle.isEmpty())
-        laTitle->setText(PeerHeaderText(laTitle->text(), sLead, sHandle));
+        PeerHeaderSet(laTitle, laTitle->text(), sLead, {sHandle});
 }
 
 bool TFileTransferForm::TransferKept(const QString& sQuestion)

@@ -4,14 +4,17 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <utility>
 
-TLogWriter::TLogWriter(TLostEvent onLost) : FOnLost(std::move(onLost)), FHome(std::make_unique<QObject>())
+TLogWriter::TLogWriter(TLostEvent onLost)
+    : FOnLost(std::move(onLost)), FHome(std::make_unique<QObject>()), FHandOver([this] { HandOver(); })
 {
     FThread = std::thread([this] { Run(); });
 }
 
 TLogWriter::~TLogWriter()
 {
+    FHandOver.RunNow();
     {
         const std::lock_guard lock(FMutex);
         FStopping = true;
@@ -22,25 +25,39 @@ TLogWriter::~TLogWriter()
 
 void TLogWriter::Add(const QString& sFileName, const QByteArray& record)
 {
-    Add(sFileName, QList<QByteArray>{record});
+    if (FGathered.isEmpty() || FGathered.back().sFileName != sFileName)
+        FGathered.append({sFileName, {}});
+    FGathered.back().records.append(record);
+    FHandOver.Ask();
 }
 
 void TLogWriter::Add(const QString& sFileName, const QList<QByteArray>& records)
 {
-    if (records.isEmpty())
+    for (const QByteArray& record : records)
+        Add(sFileName, record);
+}
+
+void TLogWriter::HandOver()
+{
+    if (FGathered.isEmpty())
         return;
-    QByteArray newestFirst;
-    for (qsizetype i = records.size() - 1; i >= 0; --i)
-        newestFirst += records[i];
+    QList<TPending> batches;
+    for (const TGathered& gathered : std::exchange(FGathered, {})) {
+        TPending batch{gathered.sFileName, {}, int(gathered.records.size())};
+        for (qsizetype i = gathered.records.size() - 1; i >= 0; --i)
+            batch.records += gathered.records[i];
+        batches.append(std::move(batch));
+    }
     {
         const std::lock_guard lock(FMutex);
-        FPending.append({sFileName, newestFirst, int(records.size())});
+        FPending.append(std::move(batches));
     }
     FChanged.notify_all();
 }
 
 void TLogWriter::Wait()
 {
+    FHandOver.RunNow();
     {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FPending.isEmpty() && !FWriting; });

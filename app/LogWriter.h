@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OncePerTurn.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -12,10 +14,11 @@
 
 // Puts log records at the top of their file on a thread of its own, so that the
 // program's thread never waits for a long log to be rewritten. Records land in
-// the order they were added; those that arrive while a rewrite is under way go
-// into the file together by the next one, the newest on top. A record that
-// cannot be written is lost, as LogFilePrepend says, and counted to the
-// onLost event the writer was made with.
+// the order they were added, whatever wrote each: those added in one turn of the
+// event loop go to the thread as one batch, and batches that arrive while a
+// rewrite is under way go into the file together by the next one, the newest on
+// top. A record that cannot be written is lost, as LogFilePrepend says, and
+// counted to the onLost event the writer was made with.
 class TLogWriter {
 public:
     // Told, on the thread that made the writer, how many records were lost
@@ -28,6 +31,7 @@ public:
     TLogWriter(const TLogWriter&) = delete;
     TLogWriter& operator=(const TLogWriter&) = delete;
 
+    // Called on the thread that made the writer.
     void Add(const QString& sFileName, const QByteArray& record);
     // Records that came together, oldest first, as Add would take them one by one.
     void Add(const QString& sFileName, const QList<QByteArray>& records);
@@ -39,15 +43,25 @@ private:
     struct TPending {
         QString sFileName;
         QByteArray records; // the newest on top
-        int iCount = 1;
+        int iCount = 0;
+    };
+    // The records of this turn for one file, oldest first.
+    struct TGathered {
+        QString sFileName;
+        QList<QByteArray> records;
     };
 
+    // Gives the thread the batches of this turn.
+    void HandOver();
     void Run();
     void TellLost();
 
     TLostEvent FOnLost;
     // Lives on the thread that made the writer, to bring the losses there.
     std::unique_ptr<QObject> FHome;
+    // Only the thread that made the writer touches these two.
+    QList<TGathered> FGathered;
+    TOncePerTurn FHandOver;
     std::mutex FMutex;
     std::condition_variable FChanged;
     QList<TPending> FPending;

@@ -3,7 +3,10 @@
 // Peers' strings in widgets: shown as they are, never as markup or access keys.
 
 #include <QString>
+#include <QStringList>
 
+class QFontMetrics;
+class QLabel;
 class QWidget;
 
 // Every label below the window shows its text plain: a header or a line may hold a
@@ -22,6 +25,13 @@ inline constexpr int PeerTextLineMaxBytes = 128;
 QString PeerTextCut(const QString& sText, int iMaxBytes);
 // A peer's string as it is drawn in one line: PeerTextCut to PeerTextLineMaxBytes.
 QString PeerTextInLine(const QString& sText);
-// A window's header that names a peer: "<title> (<lead>:<name>)", the name cut to
-// what the header shows at the window's design width.
-QString PeerHeaderText(const QString& sTitle, const QString& sLead, const QString& sName);
+// A window's header that names peers: "<title> (<lead>:<names>)", the names
+// joined by ", ", each cut to a header's bound, and as many of them as iWidth
+// pixels of metrics hold, "…" standing for the rest; when not even the first
+// fits whole, it is cut to the room there is.
+QString PeerHeaderText(const QString& sTitle, const QString& sLead, const QStringList& names,
+                       const QFontMetrics& metrics, int iWidth);
+// Has the header label show PeerHeaderText at its own width and font, laid out
+// again when it is resized, not when it is painted. A text set on the label
+// by other means stays until the next call.
+void PeerHeaderSet(QLabel* label, const QString& sTitle, const QString& sLead, const QStringList& names);

@@ -8,6 +8,7 @@
 #include "PeerText.h"
 #include "ProgramWindows.h"
 #include "StatusPanelBar.h"
+#include "UnsendableText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -26,13 +27,18 @@ const QString kTitle = QStringLiteral("メッセージ送信");
 const QColor kOverColor(Qt::red);
 
 // The handle names of the listed targets, as the header and the log name them; an unlisted target has none.
-QString HandleNamesText(const std::vector<std::optional<QString>>& handles)
+QStringList HandleNames(const std::vector<std::optional<QString>>& handles)
 {
     QStringList slNamed;
     for (const std::optional<QString>& sHandle : handles)
         if (sHandle)
             slNamed << *sHandle;
-    return slNamed.join(QStringLiteral(", "));
+    return slNamed;
+}
+
+QString HandleNamesText(const std::vector<std::optional<QString>>& handles)
+{
+    return HandleNames(handles).join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -111,7 +117,7 @@ void TSendForm::TargetSet(const QString& sMachine, const QString& sDiscriminatio
         PrTargetHandles.push_back(user != nullptr ? std::optional(user->Report.HandleName) : std::nullopt);
     }
     PrHandleName = HandleNamesText(PrTargetHandles);
-    laTitle->setText(PeerHeaderText(PrTitle, QStringLiteral("送信先"), PrHandleName));
+    PeerHeaderSet(laTitle, PrTitle, QStringLiteral("送信先"), HandleNames(PrTargetHandles));
 }
 
 QString TSendForm::MessageText() const
@@ -149,10 +155,12 @@ void TSendForm::btSendClick(bool bLetter)
     const TSendCheckResult check = SendCheck(
         pvn != nullptr && pvn->LoginStates(), MessageText(), bLetter, versions,
         [this](const QString& sText, int iFlags) { return MessageBoxShow(sText, ApplicationTitle, iFlags); });
-    if (check.bCut)
+    if (check.bChanged)
         SetMessageText(check.sText);
     if (check.Result != TSendCheck::Send) {
-        if (check.bFocusEdit)
+        if (check.Result == TSendCheck::UnsendableKept)
+            UnsendableSelect(mmSendMessage);
+        else if (check.bFocusEdit)
             mmSendMessage->setFocus();
         return;
     }

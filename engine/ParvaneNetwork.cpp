@@ -68,6 +68,8 @@ TParvaneNetwork::TParvaneNetwork(QObject* parent) : QObject(parent)
     for (TPVN_RecvDataBack& slot : PVS_RecvDataBack)
         slot.RecvData = std::make_unique<TAnsiStringList>();
     connect(&PrStallTimer, &QTimer::timeout, this, &TParvaneNetwork::FileStallCheck);
+    PrAnswerTimer.setSingleShot(true);
+    connect(&PrAnswerTimer, &QTimer::timeout, this, &TParvaneNetwork::RequestAnswersDue);
 }
 
 TParvaneNetwork::~TParvaneNetwork()

@@ -82,10 +82,11 @@ struct TPVN_FileRecv {
     qint64 iRecvFileLocate = 0;
     QByteArray sRecvData; // header bytes received so far
     int TransferId = 0;
-    FileDescriptor File;    // the file being written, from acceptance to the last byte
-    bool bOffering = false; // put to the application, not answered yet
-    QString sPeerAddress;   // where the connection came from, for the caps per peer
-    qint64 iProgressAt = 0; // steady milliseconds of the last byte written, once accepted
+    FileDescriptor File;     // the file being written, from acceptance to the last byte
+    bool bOffering = false;  // put to the application, not answered yet
+    bool bAnswering = false; // the user is answering the offer, which never gives way
+    QString sPeerAddress;    // where the connection came from, for the caps per peer
+    qint64 iProgressAt = 0;  // steady milliseconds of the last byte written, once accepted
 };
 
 // One peer of the table.
@@ -233,6 +234,8 @@ public:
     static constexpr int FileRecvErrorClosed = 0;    // closed before complete; the partial file is deleted
     static constexpr int FileRecvErrorCancelled = 1; // cancelled, or ended by the log-out
     static constexpr int FileRecvErrorFile = 2; // the file could not be written or its size did not match
+    // Waited for the user's answer while every place was taken, and gave way to a newer offer.
+    static constexpr int FileRecvErrorGaveWay = 3;
 
     // The away message and title a copy answers with when it has no away message to
     // give; the asking copy tells its user so instead of showing it.
@@ -283,14 +286,16 @@ public:
     // it cannot push everyone else's out.
     static constexpr int FileHeaderPerPeerMax = 8;
     // Offers put to the user and not answered yet each hold a connection and a
-    // window: so many may wait from one peer address and from all together, well
-    // above a colleague's pile of reports for a user in a meeting. When every place is
-    // taken, an offer from an address that holds fewer than another makes that other's
-    // oldest offer give way, ended as a cancel would end it, so two
-    // flooding addresses cannot lock a colleague out. An offer from an address at its
-    // share, or holding as many as any other, is refused as the user's refusal would
-    // be, and OnErrorFileRecvOverflow says so.
-    static constexpr int FileOfferPerPeerMax = 16;
+    // window: so many may wait, from whoever sent them, well above a colleague's pile
+    // of reports for a user in a meeting. When every place is taken, an offer the
+    // user is answering never gives way; of the others, those from addresses no row
+    // of the peer table announced give way before those from addresses one did. A
+    // new offer from a listed address takes an unlisted one's place; otherwise it
+    // takes the oldest place of the address holding most, and only when it would
+    // then still hold fewer than that address, so a place never passes back and
+    // forth. An offer that gives way is ended with FileRecvErrorGaveWay; one that
+    // finds no place is refused as the user's refusal would be, and
+    // OnErrorFileRecvOverflow says so.
     static constexpr int FileOfferPendingMax = 32;
     // An accepted transfer that moves no byte for this long is over: it ends as the
     // peer's close would end it, and its socket and file are let go.
@@ -298,17 +303,29 @@ public:
     // A failed accept (out of descriptors) leaves the connection waiting and the socket
     // readable; the listening socket rests this long instead of spinning on it.
     static constexpr int FileAcceptRetryMs = 500;
-    // The engine answers away and menu requests by itself, each with a broadcast, so
-    // a peer could make it broadcast as fast as it asks. Answers are counted over a
-    // window this long: long enough that an asker's share is a few answers, not a rate
-    // that a few dozen askers together could turn into the whole of the cap.
-    static constexpr int RequestAnswerWindowMs = 10000;
-    // So many are answered in a window, all askers together (a sender address proves
-    // nothing): twenty a second on average, so what the engine broadcasts stays bounded.
-    static constexpr int RequestAnswersPerWindowMax = 200;
-    // One asking address gets at most this many in a window: a user asks a copy a few
-    // times a minute, and sixty-odd flooders are needed to take the window's answers.
-    static constexpr int RequestAnswersPerAddressMax = 3;
+    // The engine answers away and menu requests by itself, each answer a broadcast
+    // that every copy on the LAN reads, so a peer could make it broadcast as fast as
+    // it asks. All answers together leave at most one per RequestAnswerSpacingMs on
+    // average, and up to RequestAnswerBurstMax at once after a quiet spell: twenty a
+    // second, far above what the users of a full LAN ask at a person's pace. Within
+    // that bound no asker has a share of its own, as an office behind one router
+    // address is many users.
+    static constexpr int RequestAnswerSpacingMs = 50;
+    static constexpr int RequestAnswerBurstMax = 20;
+    // A request the bound does not let answer at once waits, and the next answer that
+    // may leave goes to the most favoured: a request from an address a listed peer
+    // announced before one from an address none did, within each the address answered
+    // longest ago first, and then the one that came first. So many wait, two seconds'
+    // worth of answers; when every place is taken a newcomer gets one only from a less
+    // favoured request, the newest of those, which is let go unanswered.
+    static constexpr int RequestAnswerWaitingMax = 40;
+    // A user who asked looks for the answer for a moment; a request that waited this
+    // long is let go instead of opening a window long after the click.
+    static constexpr int RequestAnswerWaitMs = 3000;
+    // Who was answered when is kept this long, enough to tell the flooders, each
+    // answered every few seconds, from an address not answered lately; never more
+    // addresses than the answers of that time.
+    static constexpr int RequestAnswerMemoryMs = 10000;
 
     // Properties.
     quint32 Handle() const { return FHandle; }
@@ -389,6 +406,9 @@ public:
         Exists,   // something is at the path and was not to be replaced: the offer still waits
         Ended,    // no offer of that number waits, or the acceptance failed and its error was raised
     };
+    // The user is answering an offer that waits: it never gives way to another. False
+    // when no offer of that number waits.
+    bool FileRecvAnswering(int iSocketNo);
     // Accepts an offer that waits for its answer: the file is made new at sFileName.
     // Only with bReplace is what is there removed first, so a file that came since
     // the user was asked is asked about again.
@@ -533,6 +553,8 @@ private:
     void LoginUserDelete(const QString& Machine, const QString& Discrimination);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
+    // Some listed peer announced sAddress, or its last presence record came from there.
+    bool IsAnnouncedAddress(const QString& sAddress) const;
     // sSender is one of the entry's own addresses: one it announced, or the one its
     // last presence record came from.
     static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
@@ -557,9 +579,13 @@ private:
     bool SendAbsenceMessage(const QString& sAbsenceMessage, const QString& sAbsenceTitle,
                             const QString& sIPAddress, const QString& sDiscrimination);
     bool SendMenuNothing(const QString& sIPAddress, const QString& sDiscrimination);
-    // False once RequestAnswersPerWindowMax answers went out in the current window,
-    // or RequestAnswersPerAddressMax to the sender of the record being dispatched.
-    bool RequestAnswerAllowed();
+    // A request of the record being dispatched whose answer goes to (sIPAddress,
+    // sDiscrimination): answered now when the bound lets it, else it waits its turn.
+    enum class TRequestAnswer { Absence, MenuNothing };
+    void RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress, const QString& sDiscrimination);
+    // Answers what waits, most favoured first, as far as the bound lets now; lets go
+    // what waited too long, and sets the timer for the next answer that may leave.
+    void RequestAnswersDue();
     void RecvOpenCheck(const QString& sData);
     // True the first time that reader's notice of that message comes, of the last
     // ReadNoticeMemoryCount: a repeat of a read notice is not shown again.
@@ -712,12 +738,23 @@ private:
     int PrFileHeaderTimeoutMs = FileHeaderTimeoutMs;
     int PrTransferStallMs = FileTransferStallMs;
     int PrAcceptRetryMs = FileAcceptRetryMs;
-    int PrAcceptFailures = 0;    // accepts that failed for want of a descriptor or memory
-    qint64 PrAnswerWindowAt = 0; // monotonic milliseconds when the current window of answers began
-    int PrAnswersThisWindow = 0;
-    // This window's answers per asking address. Only answered addresses are held, so
-    // never more than RequestAnswersPerWindowMax; all are forgotten when the window ends.
-    std::map<QString, int> PrAnswersByAddress;
+    int PrAcceptFailures = 0; // accepts that failed for want of a descriptor or memory
+    // The bound on answers as a schedule: the monotonic millisecond at which the next
+    // answer would be due if answers left evenly; one may leave while that is no more
+    // than the burst's worth ahead of now.
+    qint64 PrAnswerDueAt = 0;
+    struct TRequestWaiting {
+        TRequestAnswer Kind;
+        QString sIPAddress; // where the answer goes, as the request gave it
+        QString sDiscrimination;
+        QString sSender; // the address the request came from
+        bool bListed = false;
+        qint64 iAt = 0; // monotonic milliseconds when it came
+    };
+    std::deque<TRequestWaiting> PrRequestsWaiting; // in the order they came
+    // The last answer to each address that asked, within RequestAnswerMemoryMs.
+    std::map<QString, qint64> PrAnsweredAt;
+    QTimer PrAnswerTimer;
     QTimer PrStallTimer;
     QBasicTimer PrRecvPurgeTimer;
     std::array<QBasicTimer, SendHistoryCount + 1> PrSendTimeoutTimer;

@@ -26,6 +26,7 @@
 #include "Stamps.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace ProtocolRecords;
 
@@ -182,12 +183,9 @@ bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& 
 void TParvaneNetwork::RecvHuzaiCheck(const QString& sData)
 {
     const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)) || !RequestAnswerAllowed())
+    if (!IsAddressedHere(f(1), f(2)))
         return;
-    if (FAbsence && !FAbsenceMessage.isEmpty() && !FAbsenceTitle.isEmpty())
-        SendAbsenceMessage(FAbsenceMessage, FAbsenceTitle, f(3), f(4));
-    else
-        SendAbsenceMessage(NoAbsenceMessage, NoAbsenceMessage, f(3), f(4));
+    RequestAnswerQueue(TRequestAnswer::Absence, f(3), f(4));
 }
 
 void TParvaneNetwork::RecvHuzaiMessage(const QString& sData)
@@ -206,27 +204,89 @@ void TParvaneNetwork::RecvMenuCheck(const QString& sData)
         return;
     if (FMenu && OnMenuRequest)
         OnMenuRequest(this, f(3), f(4), f(6));
-    else if (RequestAnswerAllowed())
-        SendMenuNothing(f(5), f(6));
+    else
+        RequestAnswerQueue(TRequestAnswer::MenuNothing, f(5), f(6));
 }
 
-bool TParvaneNetwork::RequestAnswerAllowed()
+namespace {
+
+// How favoured a waiting request is: the smaller goes first.
+struct RequestFavour {
+    bool bUnlisted;
+    qint64 iAnsweredAt; // 0 for an address not answered lately
+    auto operator<=>(const RequestFavour&) const = default;
+};
+
+template <class Request>
+RequestFavour FavourOf(const Request& request, const std::map<QString, qint64>& answeredAt)
 {
-    const qint64 now = PrMonotonicClock();
-    if (PrAnswerWindowAt == 0 || now - PrAnswerWindowAt >= RequestAnswerWindowMs) {
-        PrAnswerWindowAt = now;
-        PrAnswersThisWindow = 0;
-        PrAnswersByAddress.clear();
+    const auto answered = answeredAt.find(request.sSender);
+    return {!request.bListed, answered == answeredAt.end() ? 0 : answered->second};
+}
+
+} // namespace
+
+void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress,
+                                         const QString& sDiscrimination)
+{
+    const QString& sender = PVS_RecvInformation.HostName;
+    const TRequestWaiting request{
+        kind, sIPAddress, sDiscrimination, sender, IsAnnouncedAddress(sender), PrMonotonicClock()};
+    const auto full = [this] {
+        return PrRequestsWaiting.size() >= static_cast<std::size_t>(RequestAnswerWaitingMax);
+    };
+    // What may leave now leaves first, and what waited too long goes.
+    if (full())
+        RequestAnswersDue();
+    if (full()) {
+        // The least favoured, and of those the newest, so that a place once had is kept.
+        auto least = PrRequestsWaiting.begin();
+        for (auto it = PrRequestsWaiting.begin(); it != PrRequestsWaiting.end(); ++it) {
+            if (FavourOf(*it, PrAnsweredAt) >= FavourOf(*least, PrAnsweredAt))
+                least = it;
+        }
+        if (FavourOf(request, PrAnsweredAt) >= FavourOf(*least, PrAnsweredAt))
+            return;
+        PrRequestsWaiting.erase(least);
     }
-    // Checked before the address is noted, so an address refused here costs no memory.
-    if (PrAnswersThisWindow >= RequestAnswersPerWindowMax)
-        return false;
-    int& fromAddress = PrAnswersByAddress[PVS_RecvInformation.HostName];
-    if (fromAddress >= RequestAnswersPerAddressMax)
-        return false;
-    ++fromAddress;
-    ++PrAnswersThisWindow;
-    return true;
+    PrRequestsWaiting.push_back(request);
+    RequestAnswersDue();
+}
+
+void TParvaneNetwork::RequestAnswersDue()
+{
+    // Nothing is answered while logged out, nor later for what came before.
+    if (!FLoginStates)
+        PrRequestsWaiting.clear();
+    const qint64 now = PrMonotonicClock();
+    std::erase_if(PrRequestsWaiting,
+                  [now](const TRequestWaiting& r) { return now - r.iAt >= RequestAnswerWaitMs; });
+    std::erase_if(PrAnsweredAt,
+                  [now](const auto& answered) { return now - answered.second >= RequestAnswerMemoryMs; });
+    constexpr qint64 kAhead = qint64(RequestAnswerBurstMax - 1) * RequestAnswerSpacingMs;
+    while (!PrRequestsWaiting.empty() && PrAnswerDueAt - now <= kAhead) {
+        // The most favoured, and of those the first to come.
+        auto most = PrRequestsWaiting.begin();
+        for (auto it = PrRequestsWaiting.begin(); it != PrRequestsWaiting.end(); ++it) {
+            if (FavourOf(*it, PrAnsweredAt) < FavourOf(*most, PrAnsweredAt))
+                most = it;
+        }
+        const TRequestWaiting request = *most;
+        PrRequestsWaiting.erase(most);
+        PrAnswerDueAt = std::max(PrAnswerDueAt, now) + RequestAnswerSpacingMs;
+        PrAnsweredAt[request.sSender] = now;
+        if (request.Kind == TRequestAnswer::MenuNothing)
+            SendMenuNothing(request.sIPAddress, request.sDiscrimination);
+        else if (FAbsence && !FAbsenceMessage.isEmpty() && !FAbsenceTitle.isEmpty())
+            SendAbsenceMessage(FAbsenceMessage, FAbsenceTitle, request.sIPAddress, request.sDiscrimination);
+        else
+            SendAbsenceMessage(NoAbsenceMessage, NoAbsenceMessage, request.sIPAddress,
+                               request.sDiscrimination);
+    }
+    if (PrRequestsWaiting.empty())
+        PrAnswerTimer.stop();
+    else
+        PrAnswerTimer.start(static_cast<int>(std::max<qint64>(1, PrAnswerDueAt - kAhead - now)));
 }
 
 void TParvaneNetwork::RecvMenuNothing(const QString& sData)

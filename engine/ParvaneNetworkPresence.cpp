@@ -304,6 +304,15 @@ void TParvaneNetwork::LoginUserHeardFrom(const QString& Machine, const QString& 
         FLoginUser[static_cast<std::size_t>(found)].RecentSender = sSender;
 }
 
+bool TParvaneNetwork::IsAnnouncedAddress(const QString& sAddress) const
+{
+    for (int i = 0; i < FLoginCount; ++i) {
+        if (IsPeerAddress(FLoginUser[static_cast<std::size_t>(i)], sAddress))
+            return true;
+    }
+    return false;
+}
+
 bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
 {
     if (FLoginCount < LoginUserCapacity)

@@ -1,13 +1,23 @@
-// The chat window on its own (no main window): members, lines, the input and closing.
+// The chat window on its own (no main window): members, lines, the input and
+// closing; then as the program reaches it, through the main window's engine events.
 #include "ChatUnit.h"
 
+#include "../platform/SmallDisk.h"
 #include "AnsiCodePage.h"
+#include "BoxFlags.h"
 #include "ChatText.h"
 #include "IEViewer.h"
 #include "IEViewerCore.h"
 #include "IniFile.h"
+#include "LogFile.h"
+#include "LogUnit.h"
+#include "MainFormFixture.h"
 #include "MessageBox.h"
+#include "OwnProcess.h"
+#include "PeerProcess.h"
 #include "StatusPanelBar.h"
+#include "SystemClock.h"
+#include "UnsendableAsked.h"
 #include "WindowTest.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -101,6 +111,29 @@ TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInT
     EXPECT_EQ(ChatForm->wbLog->HTML(),
               QStringLiteral("<div class=\"Event\">a&lt;b&gt;&amp;cがチャットへログインしました。</div>"));
     EXPECT_TRUE(ChatForm->wbLog->Core()->toPlainText().contains(QStringLiteral("a<b>&cがチャットへ")));
+}
+
+// A link with a query opens the page that it shows: under the pointer on any of
+// its characters is the whole address.
+TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
+{
+    const QString sAddress = QStringLiteral("http://intra.example/docs?id=12&lang=ja");
+    ChatMessageAdd(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"), "花子", "PVHOST2",
+                   "Parvane2");
+    ChatForm->resize(451, 277);
+    ChatForm->show();
+    QCoreApplication::processEvents();
+    const QTextDocument* view = ChatForm->wbLog->Core()->document();
+    EXPECT_TRUE(
+        view->toPlainText().contains(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。")));
+    for (const QString& sPart : {QStringLiteral("http"), QStringLiteral("id=12"), QStringLiteral("ja")}) {
+        QTextCursor cursor = view->find(sPart);
+        ASSERT_FALSE(cursor.isNull()) << qPrintable(sPart);
+        cursor.setPosition(cursor.selectionEnd() - 1);
+        const QRect at = ChatForm->wbLog->Core()->cursorRect(cursor);
+        EXPECT_EQ(ChatForm->wbLog->Core()->anchorAt(at.center() + QPoint(2, 0)), sAddress)
+            << qPrintable(sPart);
+    }
 }
 
 TEST_F(ChatFormTest, ReceivedLinesAppendAndTheWholeConversationStaysInHTML)
@@ -440,6 +473,59 @@ TEST_F(ChatFormTest, MemberMenuFollowsTheMemberUnderThePointer)
     EXPECT_FALSE(ChatForm->pmUserListAbsence->isEnabled());
 }
 
+// The chat of a main window in host 1 of the test LAN, with a colleague in the room.
+class ChatColleagueTest : public MainFormLanFixture {
+protected:
+    void CloseWindows() override { ChatFormRelease(); }
+};
+
+// Characters the code page lacks are named before a line goes out. No goes back to
+// the input with the first of them selected; Yes says "?" in their places, which
+// the colleague, the own view and the log all show.
+TEST_F(ChatColleagueTest, CharactersTheCodePageLacksAreAskedAboutBeforeALineGoesOut)
+{
+    WriteIni("[Option]\r\nHandleName=" + AnsiCodePage::Encode(u"太郎") + "\r\n");
+    TMainForm& form = Start();
+    ASSERT_TRUE(OwnRowListed());
+    TestSupport::PeerProcess peer;
+    ASSERT_TRUE(peer.StartLoggedIn(*FLan, 1, QStringLiteral("花子")));
+    ASSERT_EQ(peer.Call(QStringLiteral("ChatLogin")), QStringLiteral("1"));
+    form.miToolChatClick();
+    ASSERT_TRUE(WaitUntil([&] { return ChatForm != nullptr && form.PVN->Chat(); }));
+
+    const QString sTyped = QString::fromUtf8("絵文字\U0001F600 한국어 café");
+    ChatForm->mmSendMessage->setText(sTyped);
+    EXPECT_EQ(ChatForm->sbInformation->PanelText(0), QStringLiteral("残り送信可能バイト数：239 Byte"));
+    FAnswers = {MessageBox::IDNO};
+    ChatForm->btSend->click();
+    ASSERT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FBoxes[0].sText, UnsendableAsked("メッセージ", "\U0001F600　한　국　어　é"));
+    EXPECT_EQ(FBoxes[0].iFlags & TestSupport::BoxShapeMask,
+              MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2);
+    EXPECT_EQ(ChatForm->mmSendMessage->text(), sTyped);
+    EXPECT_EQ(ChatForm->mmSendMessage->selectionStart(), 3);
+    EXPECT_EQ(ChatForm->mmSendMessage->selectedText(), QString::fromUtf8("\U0001F600"));
+    EXPECT_EQ(ChatForm->focusWidget(), ChatForm->mmSendMessage);
+
+    FAnswers = {MessageBox::IDYES};
+    ChatForm->btSend->click();
+    const QString sSaid = QString::fromUtf8("絵文字? ??? caf?");
+    // The first line the colleague hears is the one agreed to.
+    const std::optional<QStringList> heard = peer.WaitEvent(QStringLiteral("OnChatMessage"));
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(heard->value(0), sSaid);
+    ASSERT_TRUE(WaitUntil([] { return ChatForm->wbLog->HTML().contains(QStringLiteral("MessageLine")); }));
+    EXPECT_TRUE(ChatForm->wbLog->HTML().contains(sSaid));
+    EXPECT_FALSE(ChatForm->wbLog->HTML().contains(sTyped));
+    LogWriteWait();
+    QFile log(LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<TLogRecord> records = LogRecordsRead(log.readAll());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].sText, sSaid);
+    EXPECT_TRUE(ChatForm->mmSendMessage->text().isEmpty());
+}
+
 TEST_F(ChatFormTest, RoutinesDoNothingWithoutTheWindow)
 {
     ChatFormRelease();
@@ -451,6 +537,232 @@ TEST_F(ChatFormTest, RoutinesDoNothingWithoutTheWindow)
     ChatUserAbsenceChange("m", "d", "h", true);
     ChatEventAdd("x");
     EXPECT_EQ(ChatForm, nullptr);
+}
+
+// The chat window the main window's command opened, fed by the main window's
+// engine events as the engine raises them; what it logs is read from the file.
+class ChatRoadTest : public MainFormFixture {
+protected:
+    void CloseWindows() override { ChatFormRelease(); }
+
+    TMainForm& StartInTheChat()
+    {
+        WriteIni("[Option]\r\nHandleName=Taro\r\n");
+        TMainForm& form = Start();
+        EXPECT_TRUE(OwnRowListed());
+        form.miToolChatClick();
+        EXPECT_TRUE(WaitUntil([&] { return form.PVN->Chat() && ChatForm != nullptr; }));
+        return form;
+    }
+
+    // A line said in the room by the colleague at sMachine, or by the user.
+    void Say(const QString& sText, const QString& sMachine = QStringLiteral("PVHOST2"))
+    {
+        FForm->PVNChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds), Handle(sMachine),
+                              sMachine, QStringLiteral("Parvane2"), QStringLiteral("t"));
+    }
+    void SayOwn(const QString& sText) { Say(sText, FForm->PVN->MachineName()); }
+    void Arrive(const QString& sText)
+    {
+        FForm->PVNMessage(FForm->PVN.get(), sText, QStringLiteral("m%1").arg(++FIds), false,
+                          QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"),
+                          QStringLiteral("t"));
+    }
+    QString Handle(const QString& sMachine) const
+    {
+        return sMachine == FForm->PVN->MachineName() ? QStringLiteral("Taro") : QStringLiteral("花子");
+    }
+
+    static QString Shown() { return ChatForm->wbLog->Core()->toPlainText(); }
+    // The log's records as "kind text", newest first, once every record written has landed.
+    static QStringList Logged()
+    {
+        LogWriteWait();
+        QFile file(LogFileName());
+        QStringList records;
+        if (file.open(QIODevice::ReadOnly))
+            for (const TLogRecord& record : LogRecordsRead(file.readAll()))
+                records << record.sKind + u' ' + record.sText;
+        return records;
+    }
+    static QByteArray LogBytes()
+    {
+        LogWriteWait();
+        QFile file(LogFileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    int FIds = 0;
+};
+
+// Chat lines and messages that come in one turn of the loop are logged in the
+// order they came, whatever kind each is: the newest on top.
+TEST_F(ChatRoadTest, TheLogKeepsTheOrderOfArrivalAcrossChatLinesAndMessages)
+{
+    StartInTheChat();
+    const struct {
+        const char* sCase;
+        const char* sArrivals; // 'c' a colleague's chat line, 'o' the user's own, 'm' a message
+    } cases[] = {{"line, message, line", "cmc"},
+                 {"message, line, message", "mcm"},
+                 {"lines around two messages", "ccmomc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        QFile::remove(LogFileName());
+        QStringList expected;
+        QString sLast;
+        for (const char* p = c.sArrivals; *p != 0; ++p) {
+            sLast = QStringLiteral("%1 #%2").arg(QLatin1String(c.sCase)).arg(p - c.sArrivals);
+            if (*p == 'm') {
+                Arrive(sLast);
+                expected.prepend(QStringLiteral("メッセージ受信 ") + sLast);
+            } else {
+                *p == 'o' ? SayOwn(sLast) : Say(sLast);
+                expected.prepend(
+                    (*p == 'o' ? QStringLiteral("チャット送信 ") : QStringLiteral("チャット受信 ")) + sLast);
+            }
+        }
+        // The lines are shown by now, whenever they went to the log.
+        const QString sLastLine = expected.filter(QStringLiteral("チャット")).value(0).section(u' ', 1);
+        ASSERT_TRUE(WaitUntil([&] { return Shown().contains(sLastLine); }));
+        EXPECT_EQ(Logged(), expected);
+    }
+}
+
+// Lines that came just before the chat window goes are in the log all the
+// same, whether the user closes the window or the program ends with it open.
+TEST_F(ChatRoadTest, LinesThatCameJustBeforeTheWindowWentAreLogged)
+{
+    const struct {
+        const char* sCase;
+        std::function<void(TMainForm&)> end;
+    } cases[] = {{"the user closes the window",
+                  [](TMainForm&) {
+                      ASSERT_TRUE(ChatForm->close());
+                      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                  }},
+                 {"the program ends", [](TMainForm& form) { ASSERT_TRUE(form.close()); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        TMainForm& form = StartInTheChat();
+        QFile::remove(LogFileName());
+        Say(QStringLiteral("閉じる直前 1"));
+        SayOwn(QStringLiteral("閉じる直前 2"));
+        Say(QStringLiteral("閉じる直前 3"));
+        c.end(form);
+        EXPECT_EQ(ChatForm, nullptr);
+        EXPECT_EQ(Logged(), QStringList({QStringLiteral("チャット受信 閉じる直前 3"),
+                                         QStringLiteral("チャット送信 閉じる直前 2"),
+                                         QStringLiteral("チャット受信 閉じる直前 1")}));
+        ChatFormRelease();
+        FForm.reset();
+    }
+}
+
+// A burst of lines reaches the log as the same bytes as lines written one by one.
+TEST_F(ChatRoadTest, LinesOfOneTurnLandExactlyAsLinesWrittenOneByOne)
+{
+    SystemClock::SetNowSource([] { return QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)); });
+    StartInTheChat();
+    const QStringList lines = {QStringLiteral("一つ目"), QStringLiteral("二つ目 <b>&"),
+                               QStringLiteral("三つ目")};
+    int iRound = 0;
+    const auto sayAll = [&](bool bWaitEach) {
+        ++iRound;
+        QFile::remove(LogFileName());
+        const auto shown = [&](const QString& sLine) {
+            return WaitUntil([&] { return Shown().count(sLine) == iRound; });
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            i == 1 ? SayOwn(lines[i]) : Say(lines[i]);
+            if (bWaitEach) {
+                EXPECT_TRUE(shown(lines[i]));
+                LogWriteWait();
+            }
+        }
+        EXPECT_TRUE(shown(lines.last()));
+        return LogBytes();
+    };
+    const QByteArray oneByOne = sayAll(true);
+    EXPECT_EQ(LogRecordsRead(oneByOne).size(), 3);
+    EXPECT_EQ(sayAll(false), oneByOne);
+}
+
+// Lines and a member's event that come in one turn show in the order they came.
+TEST_F(ChatRoadTest, LinesAndAMembersEventInOneTurnShowInTheOrderTheyCame)
+{
+    TMainForm& form = StartInTheChat();
+    const auto member = [&form](bool bAbsence) {
+        form.PVNInfoChange(form.PVN.get(), QStringLiteral("PVHOST3"), QStringLiteral("次郎"),
+                           QStringLiteral("198.18.0.3"), QStringLiteral("Parvane2"), 2200, bAbsence,
+                           QString(), false, true, 0);
+    };
+    const struct {
+        const char* sCase;
+        std::function<void()> event;
+        QString sEventLine;
+    } cases[] = {
+        {"log-in",
+         [&form] {
+             form.PVNLogin(form.PVN.get(), QStringLiteral("次郎"), QStringLiteral("PVHOST3"),
+                           QStringLiteral("198.18.0.3"), QStringLiteral("Parvane2"), 2200, false, QString(),
+                           false, true, 0);
+         },
+         QStringLiteral("次郎がチャットへログインしました。")},
+        {"away", [&member] { member(true); }, QStringLiteral("「次郎」が不在状態になりました。")},
+        {"back", [&member] { member(false); }, QStringLiteral("「次郎」の不在状態が解除されました。")},
+        {"log-out",
+         [&form] {
+             form.PVNLogout(form.PVN.get(), QStringLiteral("次郎"), QStringLiteral("PVHOST3"),
+                            QStringLiteral("198.18.0.3"), QStringLiteral("Parvane2"));
+         },
+         QStringLiteral("次郎がチャットからログアウトしました。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        const QString sBefore1 = QStringLiteral("%1の前 1").arg(QLatin1String(c.sCase));
+        const QString sBefore2 = QStringLiteral("%1の前 2").arg(QLatin1String(c.sCase));
+        const QString sAfter = QStringLiteral("%1の後").arg(QLatin1String(c.sCase));
+        Say(sBefore1);
+        SayOwn(sBefore2);
+        c.event();
+        Say(sAfter);
+        ASSERT_TRUE(WaitUntil([&] { return Shown().contains(sAfter); }));
+        const QString sShown = Shown();
+        const qsizetype iBefore1 = sShown.indexOf(sBefore1);
+        const qsizetype iBefore2 = sShown.indexOf(sBefore2);
+        const qsizetype iEvent = sShown.lastIndexOf(c.sEventLine);
+        const qsizetype iAfter = sShown.indexOf(sAfter);
+        EXPECT_GE(iBefore1, 0);
+        EXPECT_LT(iBefore1, iBefore2);
+        EXPECT_LT(iBefore2, iEvent);
+        EXPECT_LT(iEvent, iAfter);
+    }
+}
+
+// The disk is full: every line of a burst that could not be logged is told, not
+// the burst as one. The small disk is seen by the threads made after it, so the
+// log writer's thread must be made in here: the test runs in a process of its own.
+TEST_F(ChatRoadTest, EveryLineOfABurstLostOnAFullDiskIsTold)
+{
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcess());
+        return;
+    }
+    SmallDisk disk;
+    ASSERT_TRUE(disk.IsReady()) << disk.Error().toStdString();
+    StartInTheChat();
+    const QString sBaseName = FileBaseName;
+    FileBaseName = disk.FilePath(QStringLiteral("Parvane2"));
+    ASSERT_TRUE(disk.Fill());
+    constexpr int kLines = 20;
+    for (int i = 0; i < kLines; ++i)
+        Say(QStringLiteral("満杯 %1").arg(i));
+    ASSERT_TRUE(WaitUntil([] { return Shown().contains(QStringLiteral("満杯 %1").arg(kLines - 1)); }));
+    LogWriteWait();
+    FileBaseName = sBaseName;
+    EXPECT_EQ(BoxTexts().filter(QStringLiteral("ログを保存中にエラーが発生しました。")).size(), kLines);
+    EXPECT_FALSE(QFile::exists(disk.FilePath(QStringLiteral("Parvane2.LOG"))));
 }
 
 } // namespace

@@ -267,6 +267,27 @@ TEST_F(EventSoundWindowTest, TwoColleaguesWritingWithinASecondAreBothHeard)
     }
 }
 
+// A colleague's chat line rings as it arrives, while its line waits to be shown;
+// closing the window then rings nothing more.
+TEST_F(EventSoundWindowTest, AChatLineRingsAsItArrivesAndNotAtTheClose)
+{
+    QStringList slCalls;
+    SoundPlayerSet(std::make_unique<TRecordingPlayer>(slCalls));
+    EventSoundClockSet([] { return qint64(0); });
+    WriteIni("[Option]\r\nCustomizeSoundKind=2\r\nCustomizeSoundFile7=/s/chat.wav\r\n");
+    TMainForm& form = Start();
+    form.Windows->ChatFormShow();
+    ASSERT_NE(ChatForm, nullptr);
+    form.PVNChatMessage(form.PVN.get(), QStringLiteral("閉じる前に"), QStringLiteral("c1"),
+                        QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"),
+                        QStringLiteral("t"));
+    EXPECT_EQ(slCalls, QStringList{QStringLiteral("wave /s/chat.wav")});
+    ASSERT_TRUE(ChatForm->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ChatForm, nullptr);
+    EXPECT_EQ(slCalls, QStringList{QStringLiteral("wave /s/chat.wav")});
+}
+
 // The program on the test LAN while a peer in host 2 logs in and out a thousand
 // times, as fast as the program reads: each of the two sounds rings about once a
 // second, never more, however many log-ins and log-outs arrive.

@@ -5,6 +5,7 @@
 #include "FileWindowFakes.h"
 #include "OpenDialogEx.h"
 #include "StatusPanelBar.h"
+#include "UnsendableAsked.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -86,11 +87,14 @@ TEST_F(FileSendFormTest, OpensForItsPeerWithThePathAndRegistersWithoutTransfer)
 // A long handle name is cut in the header between whole characters and ends in "…".
 TEST_F(FileSendFormTest, ALongHandleNameEndsInAnEllipsisInTheHeader)
 {
-    FEngine.sHandle = QStringLiteral("a営業部第二課の山田").repeated(20);
-    TFileSendForm* form = Open();
-    EXPECT_TRUE(TestSupport::HeaderEndsInACutName(form->laTitle->text(),
-                                                  QStringLiteral("ファイル送信 (送信先:"), FEngine.sHandle));
-    form->close();
+    for (const QString& sLong :
+         {QStringLiteral("a営業部第二課の山田").repeated(20), QStringLiteral("W").repeated(80)}) {
+        FEngine.sHandle = sLong;
+        TFileSendForm* form = Open();
+        EXPECT_TRUE(
+            TestSupport::HeaderEndsInACutName(form->laTitle, QStringLiteral("ファイル送信 (送信先:"), sLong));
+        form->close();
+    }
 }
 
 TEST_F(FileSendFormTest, TheOpenDialogStaysOnTopAndItsChoiceFillsThePath)
@@ -252,6 +256,31 @@ TEST_F(FileSendFormTest, ChecksRefuseBeforeAnyRequestAndAnAwayPeerIsAskedAbout)
     EXPECT_TRUE(FEngine.sends.empty());
     form->btSendClick();
     EXPECT_EQ(FEngine.sends.size(), 1u);
+}
+
+// A comment with characters the code page lacks is asked about before the offer:
+// No goes back to the comment with the first of them selected, Yes offers "?" in
+// their places.
+TEST_F(FileSendFormTest, ACommentWithCharactersTheCodePageLacksIsAskedAbout)
+{
+    TFileSendForm* form = Open();
+    const QString sTyped = QString::fromUtf8("資料です\n確認お願いします\U0001F64F\U0001F64F");
+    form->mmSendComment->setPlainText(sTyped);
+    FAnswers = {MessageBox::IDNO};
+    form->btSend->click();
+    ASSERT_EQ(BoxTexts(), QStringList{UnsendableAsked("コメント", "\U0001F64F")});
+    EXPECT_TRUE(FEngine.sends.empty());
+    EXPECT_EQ(form->mmSendComment->toPlainText(), sTyped);
+    EXPECT_EQ(form->mmSendComment->textCursor().selectionStart(), 13);
+    EXPECT_EQ(form->mmSendComment->textCursor().selectedText(), QString::fromUtf8("\U0001F64F"));
+    EXPECT_EQ(form->focusWidget(), form->mmSendComment);
+    EXPECT_TRUE(form->btSend->isEnabled());
+
+    FAnswers = {MessageBox::IDYES};
+    form->btSend->click();
+    ASSERT_EQ(FEngine.sends.size(), 1u);
+    EXPECT_EQ(FEngine.sends[0].sComment, QStringLiteral("資料です\r\n確認お願いします??"));
+    EXPECT_EQ(form->SocketNo(), 41);
 }
 
 // Each code ends the window; all but the cancel bring it forward with their text.

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,24 +53,38 @@ protected:
 };
 
 // Records that arrive faster than a long log is rewritten wait and go in
-// together; all of them land, the last one on top, above what the file held.
+// together; all of them land, the last one on top, above what the file held:
+// added in one turn of the loop, or each in a turn of its own while another
+// copy of the program holds the log, so that many turns' records wait together.
 TEST_F(LogWriterTest, ABurstOfRecordsAllLandNewestFirstInOrder)
 {
     QByteArray old;
     for (int i = 0; i < 2000; ++i)
         old += Record(QStringLiteral("old %1").arg(i));
-    Store(old);
-    TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
-    QStringList expected;
-    for (int i = 0; i < 300; ++i) {
-        writer.Add(Path(), Record(QStringLiteral("new %1").arg(i)));
-        expected.prepend(QStringLiteral("new %1").arg(i));
+    for (const bool bTurnEach : {false, true}) {
+        SCOPED_TRACE(bTurnEach ? "a turn each" : "one turn");
+        Store(old);
+        TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+        // The folder's lock, as another copy holds it while it rewrites the log.
+        const int iOtherCopy =
+            bTurnEach ? ::open(QFile::encodeName(FDir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                      : -1;
+        ASSERT_TRUE(!bTurnEach || ::flock(iOtherCopy, LOCK_EX | LOCK_NB) == 0);
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            writer.Add(Path(), Record(QStringLiteral("new %1").arg(i)));
+            expected.prepend(QStringLiteral("new %1").arg(i));
+            if (bTurnEach)
+                QCoreApplication::processEvents();
+        }
+        if (iOtherCopy >= 0)
+            ::close(iOtherCopy);
+        writer.Wait();
+        for (int i = 0; i < 2000; ++i)
+            expected << QStringLiteral("old %1").arg(i);
+        EXPECT_EQ(Texts(Records()), expected);
+        EXPECT_TRUE(FLost.empty());
     }
-    writer.Wait();
-    for (int i = 0; i < 2000; ++i)
-        expected << QStringLiteral("old %1").arg(i);
-    EXPECT_EQ(Texts(Records()), expected);
-    EXPECT_TRUE(FLost.empty());
 }
 
 TEST_F(LogWriterTest, RecordsThatCannotBeWrittenAreToldOnceEachAndTheFileStays)

@@ -55,6 +55,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <deque>
@@ -797,6 +798,14 @@ TEST_F(MainFormTest, WithTheLogOffNothingIsWritten)
     EXPECT_EQ(MessageRecvQueue.Count(), 1);
 }
 
+QStringList MenuTexts(const QMenu* menu)
+{
+    QStringList slTexts;
+    for (const QAction* a : menu->actions())
+        slTexts << a->text();
+    return slTexts;
+}
+
 // A peer in host 2 of the LAN logs in, goes away and logs out; its row follows.
 TEST_F(MainFormLanTest, PeerRowAppearsChangesAndDisappears)
 {
@@ -814,12 +823,14 @@ TEST_F(MainFormLanTest, PeerRowAppearsChangesAndDisappears)
     EXPECT_EQ(row->ImageIndex(), 8);
     EXPECT_EQ(calls->Firsts("NoticeAdd"), QStringList{QStringLiteral("「花子」がログインしました。")});
     EXPECT_EQ(form.lvLoginUser->ItemCount(), 2);
-    // The user menus of the tray and the hot keys follow the engine's table, the own copy included.
+    // The user menus of the tray and the hot keys follow the engine's table, the own copy
+    // included, once the turn of the event loop that wrote the row has ended.
     QStringList slMenu;
-    for (QAction* a : form.pmHotKeySend->actions())
-        slMenu << a->text();
-    slMenu.sort();
-    EXPECT_EQ(slMenu, (QStringList{"PVHOST1<PVHOST1>", "花子<PVHOST2>"}));
+    EXPECT_TRUE(WaitFor([&] {
+        slMenu = MenuTexts(form.pmHotKeySend);
+        slMenu.sort();
+        return slMenu == QStringList{"PVHOST1<PVHOST1>", "花子<PVHOST2>"};
+    })) << qPrintable(slMenu.join(u'|'));
     EXPECT_EQ(form.pmHotKeyFileSend->actions().size(), 2);
 
     ASSERT_TRUE(peer.Set("AbsenceTitle", "電話中"));
@@ -852,14 +863,6 @@ protected:
         return false;
     }
 };
-
-QStringList MenuTexts(const QMenu* menu)
-{
-    QStringList slTexts;
-    for (const QAction* a : menu->actions())
-        slTexts << a->text();
-    return slTexts;
-}
 
 // Peers that answer in one burst are taken in one turn of the event loop: the list is
 // sorted, the user menus of the tray and the hot keys are made and the counts are
@@ -908,6 +911,46 @@ TEST_F(MainFormTest, AnswersOfOneTurnAreSortedAndPutInTheMenusOnce)
     EXPECT_EQ(form.pmHotKeyFileSend->actions().size(), kPeers + 1);
     EXPECT_EQ(form.sbPanelPresent->text(), QStringLiteral("在席: 16"));
     EXPECT_EQ(form.sbPanelAway->text(), QStringLiteral("不在: 5"));
+}
+
+// A colleague who logs out is gone, in the turn of the event loop that took the
+// log-out in, from the user menus of the tray and the hot keys, from the counts and
+// from the commands that its selected row allowed.
+TEST_F(MainFormTest, AColleagueWhoLogsOutLeavesTheMenusTheCountsAndTheCommandsInOneTurn)
+{
+    WriteIni("[Option]\r\nHandleName=A\r\n");
+    TMainForm& form = Start();
+    ASSERT_TRUE(OwnRowListed());
+    const QString ip = QStringLiteral("198.18.4.1");
+    TParvaneNetworkLoopback::Arrive(
+        *form.PVN, ip,
+        QStringLiteral("PVMESSAGE:LOGIN&|SIM01&|%1&|Parvane2&|B01&|2200&|0&|0&|0&|52000&|%1\r\n&|").arg(ip));
+    const QStringList slBoth{"A<PVHOST1>", "B01<SIM01>"};
+    const std::pair<const char*, const QMenu*> menus[] = {{"hot key send", form.pmHotKeySend},
+                                                          {"hot key file send", form.pmHotKeyFileSend},
+                                                          {"tray send", form.miTaskSend},
+                                                          {"tray file send", form.miTaskFileSend}};
+    ASSERT_TRUE(WaitFor([&] {
+        return std::all_of(std::begin(menus), std::end(menus), [&](const auto& menu) {
+            QStringList slTexts = MenuTexts(menu.second);
+            slTexts.sort();
+            return slTexts == slBoth;
+        });
+    }));
+    form.LoginUserFind("SIM01", "Parvane2")->setSelected(true);
+    ASSERT_TRUE(form.miMessageSend->isEnabled());
+    ASSERT_TRUE(form.miToolFileSend->isEnabled());
+    ASSERT_EQ(form.sbPanelPresent->text(), QStringLiteral("在席: 2"));
+
+    TParvaneNetworkLoopback::Arrive(*form.PVN, ip, QStringLiteral("PVMESSAGE:LOGOUT&|SIM01&|Parvane2"));
+    ASSERT_EQ(form.LoginUserFind("SIM01", "Parvane2"), nullptr);
+    TestSupport::PumpFor();
+
+    for (const auto& [sMenu, menu] : menus)
+        EXPECT_EQ(MenuTexts(menu), QStringList{"A<PVHOST1>"}) << sMenu;
+    EXPECT_EQ(form.sbPanelPresent->text(), QStringLiteral("在席: 1"));
+    EXPECT_FALSE(form.miMessageSend->isEnabled());
+    EXPECT_FALSE(form.miToolFileSend->isEnabled());
 }
 
 TEST_F(MainFormTest, LoggingOutEmptiesTheListAndTurnsTheOwnCommandsOff)

@@ -7,6 +7,7 @@
 #include "ChatUnit.h"
 #include "FileRecvUnit.h"
 #include "FileSendUnit.h"
+#include "FileWindowFakes.h"
 #include "IniFile.h"
 #include "LogFile.h"
 #include "LogUnit.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <csignal>
 #include <fcntl.h>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,24 @@ template <typename TForm> TForm* FirstOf(const QStringList& list)
                           : qobject_cast<TForm*>(WindowMessage::WindowOf(WindowListHandle(list[0])));
 }
 
+// A send window to this copy itself.
+void SendWindowOpen(TMainForm& form)
+{
+    form.Windows->SendFormShow(QString(), false, form.PVN->MachineName(), QStringLiteral("Parvane2"));
+    ASSERT_FALSE(SendWindowList.isEmpty());
+}
+
+// The send window's text, and its send button pressed.
+std::function<void(TMainForm&)> SendWindowSends(const QString& sText)
+{
+    return [sText](TMainForm&) {
+        auto* send = FirstOf<TSendForm>(SendWindowList);
+        ASSERT_NE(send, nullptr);
+        send->mmSendMessage->setPlainText(sText);
+        send->btSendClick(false);
+    };
+}
+
 const TAskingCase kAskingCases[] = {
     {"MainWindowCloseWithUnreadMessages", "閲覧していないメッセージがあります。",
      [](TMainForm&) {
@@ -90,6 +111,11 @@ const TAskingCase kAskingCases[] = {
          ChatForm->mmSendMessage->setText(QString(200, u'あ'));
          ChatForm->btSendClick();
      }},
+    {"ChatLineCharactersTheCodePageLacks", "メッセージに送信できない文字が含まれています。", ChatEnter,
+     [](TMainForm&) {
+         ChatForm->mmSendMessage->setText(QString::fromUtf8("了解\U0001F44D"));
+         ChatForm->btSendClick();
+     }},
     {"LogDeleteAll", "保存されているログを全て消去します。",
      [](TMainForm& form) { form.Windows->LogFormShow(); }, [](TMainForm&) { LogForm->btAllDeleteClick(); }},
     {"OptionsAwayKindDelete", "離席中 を削除してもよろしいですか？",
@@ -98,6 +124,12 @@ const TAskingCase kAskingCases[] = {
          OptionForm->cbAbsence->setCurrentIndex(0);
      },
      [](TMainForm&) { OptionForm->btAbsenceDeleteClick(); }},
+    {"OptionsHandleNameCharactersTheCodePageLacks", "ハンドル名に送信できない文字が含まれています。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->edHandleName->setText(QString::fromUtf8("José"));
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
     {"OptionsAddressDelete", "選択されているアドレスを削除します。",
      [](TMainForm& form) {
          OptionsOpen(form);
@@ -105,17 +137,10 @@ const TAskingCase kAskingCases[] = {
          OptionForm->lbNetworkList->item(0)->setSelected(true);
      },
      [](TMainForm&) { OptionForm->btNetworkDeleteClick(); }},
-    {"SendWindowTextTooLong", "一度に送信できるバイト数を超えています。",
-     [](TMainForm& form) {
-         form.Windows->SendFormShow(QString(), false, form.PVN->MachineName(), QStringLiteral("Parvane2"));
-         ASSERT_FALSE(SendWindowList.isEmpty());
-     },
-     [](TMainForm&) {
-         auto* send = qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList[0])));
-         ASSERT_NE(send, nullptr);
-         send->mmSendMessage->setPlainText(QString(1500, u'あ'));
-         send->btSendClick(false);
-     }},
+    {"SendWindowTextTooLong", "一度に送信できるバイト数を超えています。", SendWindowOpen,
+     SendWindowSends(QString(1500, u'あ'))},
+    {"SendWindowCharactersTheCodePageLacks", "メッセージに送信できない文字が含まれています。", SendWindowOpen,
+     SendWindowSends(QString::fromUtf8("한국어"))},
     {"FileReceiveIntoANewFolder", "指定されたフォルダが存在しません。",
      [](TMainForm& form) {
          ASSERT_NE(
@@ -148,6 +173,19 @@ const TAskingCase kAskingCases[] = {
      [](TMainForm&) {
          TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
          ASSERT_NE(window, nullptr);
+         window->btSendClick();
+     }},
+    {"FileSendCommentCharactersTheCodePageLacks", "コメントに送信できない文字が含まれています。",
+     [](TMainForm& form) {
+         form.Windows->FileSendFormShow(
+             SmallFile(),
+             {QStringLiteral("Peer"), Peer->Get(QStringLiteral("MachineName")), QStringLiteral("Parvane2")});
+         ASSERT_NE(FirstOf<TFileSendForm>(FileSendWindowList), nullptr);
+     },
+     [](TMainForm&) {
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         window->mmSendComment->setPlainText(QString::fromUtf8("\U0001F4CE"));
          window->btSendClick();
      }},
 };
@@ -334,6 +372,69 @@ TEST_F(MainFormLanFixture, TheRequestToSaveReturnsWithTheLastRecordInTheLog)
     ASSERT_EQ(atReturn.size(), 1);
     EXPECT_EQ(atReturn[0].sText, QStringLiteral("保存直前"));
     EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+// At the program's end every file window is told that its transfer is cancelled
+// and closes silently, however the windows' closes change their list meanwhile.
+class ProgramEndFileWindowsTest : public MainFormFixture {
+protected:
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFileTransferEngine(nullptr);
+        MainFormFixture::TearDown();
+    }
+
+    // Offers that wait for the user's answer, each a transfer the file windows' engine holds.
+    TFakeFileEngine FEngine;
+};
+
+// Stands for a window that takes itself out of its list the moment it closes,
+// rather than once it is freed.
+class LeavesItsListAsItCloses : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            WindowListRemove(FileRecvWindowList, WindowMessage::HandleOf(watched));
+        return false;
+    }
+};
+
+TEST_F(ProgramEndFileWindowsTest, WindowsThatLeaveTheirListAsTheyCloseAllCloseAtTheEnd)
+{
+    TMainForm& form = Start();
+    ASSERT_TRUE(OwnRowListed());
+    SetFileTransferEngine(&FEngine);
+    const TPeer peer{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
+    std::vector<QPointer<QWidget>> windows;
+    for (int iSocket = 41; iSocket <= 44; ++iSocket) {
+        form.Windows->FileRecvFormShow(QStringLiteral("file%1.txt").arg(iSocket), 10, QString(), iSocket,
+                                       peer);
+        ASSERT_EQ(FileRecvWindowList.size(), qsizetype(windows.size() + 1));
+        auto* window =
+            qobject_cast<QWidget*>(WindowMessage::WindowOf(WindowListHandle(FileRecvWindowList.last())));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        windows.emplace_back(window);
+    }
+    // The first stays listed until it is freed; the three after it close synchronously.
+    LeavesItsListAsItCloses leaves;
+    for (std::size_t i = 1; i < windows.size(); ++i)
+        windows[i]->installEventFilter(&leaves);
+
+    EXPECT_TRUE(form.FormClose());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        ASSERT_FALSE(windows[i].isNull()) << "window " << i;
+        EXPECT_FALSE(windows[i]->isVisible()) << "window " << i;
+    }
+    // Silently: only the exit question was asked, no window told of a failure.
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("終了してもよろしいですか？")});
+    EXPECT_TRUE(FEngine.recvAccepts.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        EXPECT_TRUE(windows[i].isNull()) << "window " << i;
+    EXPECT_TRUE(FileRecvWindowList.isEmpty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "AnsiCodePage.h"
 #include "CutHeader.h"
 #include "Keyboard.h"
+#include "ListedColleagues.h"
 #include "MainFormFixture.h"
 #include "PeerProcess.h"
 #include "PeerText.h"
@@ -12,6 +13,7 @@
 #include "RecordingWindows.h"
 #include "RecvUnit.h"
 #include "StatusPanelBar.h"
+#include "UnsendableAsked.h"
 
 #include <QAction>
 #include <QDir>
@@ -97,15 +99,20 @@ TEST_F(SendWindowLanTest, MarkupInPeersNamesShowsAsText)
 
     const TSendForm* send = SendFormShow(QString(), true, "PVHOST2", "Parvane2");
     // The headers cut a long name; what they show of it is still text.
-    EXPECT_TRUE(TestSupport::ShowsAsText(send->laTitle, PeerHeaderText("メッセージ送信", "送信先", sMarkup)));
+    EXPECT_TRUE(
+        TestSupport::HeaderEndsInACutName(send->laTitle, QStringLiteral("メッセージ送信 (送信先:"), sMarkup));
+    EXPECT_TRUE(TestSupport::ShowsAsText(send->laTitle, send->laTitle->text()));
     ASSERT_FALSE(peer.Call("MessageSend", {"本文", Own(), "Parvane2", "0"}).isEmpty());
     ASSERT_TRUE(WaitUntil([] { return MessageRecvQueue.Count() == 1; }));
     form.miMessageRecvClick();
     ASSERT_NE(RecvForm, nullptr);
-    EXPECT_TRUE(
-        TestSupport::ShowsAsText(RecvForm->laTitle, PeerHeaderText("メッセージ受信", "送信元", sMarkup)));
+    EXPECT_TRUE(TestSupport::HeaderEndsInACutName(RecvForm->laTitle,
+                                                  QStringLiteral("メッセージ受信 (送信元:"), sMarkup));
+    EXPECT_TRUE(TestSupport::ShowsAsText(RecvForm->laTitle, RecvForm->laTitle->text()));
     const TAbsenceForm* away = AbsenceFormShow({sMarkup, "PVHOST2", "Parvane2"}, "会議中", "time");
-    EXPECT_TRUE(TestSupport::ShowsAsText(away->laTitle, PeerHeaderText("不在メッセージ", "不在者", sMarkup)));
+    EXPECT_TRUE(
+        TestSupport::HeaderEndsInACutName(away->laTitle, QStringLiteral("不在メッセージ (不在者:"), sMarkup));
+    EXPECT_TRUE(TestSupport::ShowsAsText(away->laTitle, away->laTitle->text()));
 
     TSendForm* failing = SendFormShow(QString(), true, sMarkup, "Parvane2");
     failing->mmSendMessage->setPlainText(QStringLiteral("本文"));
@@ -124,25 +131,87 @@ TEST_F(SendWindowLanTest, MarkupInPeersNamesShowsAsText)
 }
 
 // A long handle name is cut in the headers of the send, receive and away windows
-// between whole characters and ends in "…", as everywhere a name is drawn in one line.
+// between whole characters and ends in "…", as everywhere a name is drawn in one
+// line, and at each window's design width the header shows all of what is left:
+// names of wide Latin letters take more room than their bytes say.
 TEST_F(SendWindowTest, ALongHandleNameEndsInAnEllipsisInTheHeaders)
 {
     TMainForm& form = StartOnline();
-    const QString sLong = QStringLiteral("a営業部第二課の山田").repeated(20);
-    form.PVNLogin(form.PVN.get(), sLong, "PVHOST2", "198.18.0.2", "Parvane2", 2200, false, "", false, false,
-                  0);
-    const TSendForm* send = SendFormShow(QString(), true, "PVHOST2", "Parvane2");
-    EXPECT_TRUE(TestSupport::HeaderEndsInACutName(send->laTitle->text(),
-                                                  QStringLiteral("メッセージ送信 (送信先:"), sLong));
-    form.PVNMessage(form.PVN.get(), QStringLiteral("本文"), QStringLiteral("000000000001"), false, sLong,
-                    "PVHOST2", "Parvane2", QStringLiteral("2026年01月02日 午後 3時04分05秒"));
-    form.miMessageRecvClick();
-    ASSERT_NE(RecvForm, nullptr);
-    EXPECT_TRUE(TestSupport::HeaderEndsInACutName(RecvForm->laTitle->text(),
-                                                  QStringLiteral("メッセージ受信 (送信元:"), sLong));
-    const TAbsenceForm* away = AbsenceFormShow({sLong, "PVHOST2", "Parvane2"}, "会議中", "time");
-    EXPECT_TRUE(TestSupport::HeaderEndsInACutName(away->laTitle->text(),
-                                                  QStringLiteral("不在メッセージ (不在者:"), sLong));
+    const QString names[] = {QStringLiteral("a営業部第二課の山田").repeated(20),
+                             QStringLiteral("W").repeated(80), QStringLiteral("山").repeated(60)};
+    int iPeer = 2;
+    for (const QString& sLong : names) {
+        SCOPED_TRACE(sLong.left(10).toStdString());
+        const QString sMachine = QStringLiteral("PVHOST%1").arg(iPeer++);
+        form.PVNLogin(form.PVN.get(), sLong, sMachine, "198.18.0.2", "Parvane2", 2200, false, "", false,
+                      false, 0);
+        const TSendForm* send = SendFormShow(QString(), true, sMachine, "Parvane2");
+        EXPECT_TRUE(TestSupport::HeaderEndsInACutName(send->laTitle,
+                                                      QStringLiteral("メッセージ送信 (送信先:"), sLong));
+        form.PVNMessage(form.PVN.get(), QStringLiteral("本文"), QStringLiteral("00000000000%1").arg(iPeer),
+                        false, sLong, sMachine, "Parvane2",
+                        QStringLiteral("2026年01月02日 午後 3時04分05秒"));
+        form.miMessageRecvClick();
+        ASSERT_NE(RecvForm, nullptr);
+        EXPECT_TRUE(TestSupport::HeaderEndsInACutName(RecvForm->laTitle,
+                                                      QStringLiteral("メッセージ受信 (送信元:"), sLong));
+        const TAbsenceForm* away = AbsenceFormShow({sLong, sMachine, "Parvane2"}, "会議中", "time");
+        EXPECT_TRUE(TestSupport::HeaderEndsInACutName(away->laTitle,
+                                                      QStringLiteral("不在メッセージ (不在者:"), sLong));
+        RecvFormRelease();
+        MessageRecvQueue.Clear();
+    }
+}
+
+// The header names every listed recipient, each name cut on its own, and as
+// many of them as the header's width holds, "…" standing for the rest: a
+// widened window shows more, and narrowed again it shows what it showed.
+TEST_F(SendWindowTest, TheHeaderNamesAsManyRecipientsAsItsWidthHolds)
+{
+    const TestSupport::TListedColleagues colleagues = TestSupport::LongNamedColleaguesListed(StartOnline());
+    const QStringList& names = colleagues.names;
+    TSendForm* send = SendFormShow(QString(), true, colleagues.sMachines, colleagues.sDiscriminations);
+    const QString sLead = QStringLiteral("メッセージ送信 (送信先:");
+    // How many names the header shows whole or cut; every one of them a name of the list in its place.
+    const auto shownNames = [&]() -> int {
+        const QString sHeader = send->laTitle->text();
+        EXPECT_TRUE(TestSupport::HeaderFitsItsLabel(send->laTitle));
+        if (!sHeader.startsWith(sLead) || !sHeader.endsWith(u')')) {
+            ADD_FAILURE() << "header \"" << sHeader.toStdString() << "\"";
+            return 0;
+        }
+        QStringList shown = sHeader.mid(sLead.size()).chopped(1).split(QStringLiteral(", "));
+        const bool bMore = shown.last() == QStringLiteral("…");
+        if (bMore)
+            shown.removeLast();
+        EXPECT_EQ(bMore, shown.size() < names.size()) << sHeader.toStdString();
+        for (int i = 0; i < shown.size(); ++i) {
+            const bool bWhole = shown[i] == names[i];
+            const bool bCut =
+                shown[i].endsWith(u'…') && shown[i].size() > 1 && names[i].startsWith(shown[i].chopped(1));
+            EXPECT_TRUE(bWhole || bCut) << "name " << i << " shows as " << shown[i].toStdString();
+        }
+        return int(shown.size());
+    };
+    const int iDesign = send->width();
+    const QString sAtDesign = send->laTitle->text();
+    const int iAtDesign = shownNames();
+    EXPECT_GE(iAtDesign, 1);
+    int iBefore = iAtDesign;
+    for (const int iWidth : {480, 720, 1000, 1400}) {
+        SCOPED_TRACE(iWidth);
+        send->resize(iWidth, send->height());
+        QCoreApplication::processEvents();
+        const int iShown = shownNames();
+        EXPECT_GE(iShown, iBefore);
+        iBefore = iShown;
+    }
+    EXPECT_EQ(iBefore, names.size());
+    // The short names after a long one show whole: each name is cut, not the list.
+    EXPECT_TRUE(send->laTitle->text().contains(QStringLiteral(", 佐藤花子, ")));
+    send->resize(iDesign, send->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(send->laTitle->text(), sAtDesign);
 }
 
 TEST_F(SendWindowTest, CounterTurnsRedPastTheLimit)
@@ -291,6 +360,47 @@ TEST_F(SendWindowLanTest, LetterToAnOlderPeerAsksFirst)
     EXPECT_EQ(FBoxes.size(), 1u);
     ASSERT_EQ(Writes().size(), 1u);
     EXPECT_EQ(Writes()[0][2], QStringLiteral("旧版, 太郎"));
+}
+
+// Characters the code page lacks are named before anything goes out. No goes back
+// to the text with the first of them selected (a surrogate pair whole); Yes sends
+// "?" in their places, and the colleague, the log and the counter all hold the same.
+TEST_F(SendWindowLanTest, CharactersTheCodePageLacksAreAskedAboutBeforeTheSend)
+{
+    TMainForm& form = StartOnline();
+    TestSupport::PeerProcess peer;
+    ASSERT_TRUE(peer.StartLoggedIn(*FLan, 1, QStringLiteral("花子")));
+    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind("PVHOST2", "Parvane2") != nullptr; }));
+
+    TSendForm* send = SendFormShow(QString(), true, "PVHOST2", "Parvane2");
+    const QString sTyped = QString::fromUtf8("絵文字\U0001F600 한국어 café\n\U0001F600です");
+    send->mmSendMessage->setPlainText(sTyped);
+    // 6 + 1 + 1 + 3 + 1 + 4 bytes, CR LF, 1 + 4: each such character is its one "?".
+    EXPECT_EQ(send->sbInformation->PanelText(0), QStringLiteral("残り送信可能バイト数：2025 Byte"));
+    FAnswers = {MessageBox::IDNO};
+    send->btSend->click();
+    ASSERT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FBoxes[0].sText, UnsendableAsked("メッセージ", "\U0001F600　한　국　어　é"));
+    EXPECT_EQ(FBoxes[0].sCaption, QStringLiteral("Parvane 2"));
+    EXPECT_EQ(FBoxes[0].iFlags & TestSupport::BoxShapeMask,
+              MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2);
+    EXPECT_TRUE(Open(send));
+    EXPECT_EQ(send->mmSendMessage->toPlainText(), sTyped);
+    EXPECT_EQ(send->mmSendMessage->textCursor().selectionStart(), 3);
+    EXPECT_EQ(send->mmSendMessage->textCursor().selectedText(), QString::fromUtf8("\U0001F600"));
+    EXPECT_EQ(send->focusWidget(), send->mmSendMessage);
+    EXPECT_TRUE(Writes().empty());
+
+    FAnswers = {MessageBox::IDYES};
+    send->btSend->click();
+    const QString sSent = QString::fromUtf8("絵文字? ??? caf?\r\n?です");
+    // The first message the colleague gets is the one agreed to.
+    const std::optional<QStringList> got = peer.WaitEvent(QStringLiteral("OnMessage"));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->value(0), sSent);
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0][3], sSent);
+    EXPECT_EQ(FBoxes.size(), 2u);
 }
 
 // Nothing went out, so nothing is logged as sent.

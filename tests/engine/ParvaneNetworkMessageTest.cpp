@@ -10,10 +10,16 @@
 #include "SystemClock.h"
 #include "WaitUntil.h"
 
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -416,92 +422,131 @@ int AnswersTo(ScriptedPeer& peer, const QString& sAddress)
     return n;
 }
 
-// Askers without end, from many addresses, make this copy broadcast no more than
-// the cap in a window; the next window answers again.
-TEST_F(MessageWireTest, AwayRequestsAreAnsweredOnlySoManyAWindow)
+// A user who double-clicks an away colleague again and again is answered every
+// time: the asking address has no share of its own while answers have room.
+TEST_F(MessageWireTest, AUserAskingTheSameColleagueFiveTimesInTenSecondsIsAnsweredFiveTimes)
 {
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    const int addresses = TParvaneNetwork::RequestAnswersPerWindowMax / 2;
-    for (int a = 0; a < addresses; ++a) {
-        for (int ask = 0; ask < 3; ++ask)
-            AskFrom(*engine, own, QStringLiteral("198.18.2.%1").arg(a + 1));
-        // Read as they come, so no answer is lost to a full receive buffer.
-        peer->Poll();
-    }
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    EXPECT_EQ(peer->WithKeyword(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE")).size(),
-              TParvaneNetwork::RequestAnswersPerWindowMax);
-    // A window later a request is answered again.
-    now += TParvaneNetwork::RequestAnswerWindowMs;
-    peer->Received().clear();
     const QString check = QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|PeerApp").arg(own, other);
-    ASSERT_TRUE(peer->Send(check));
-    EXPECT_TRUE(Await(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE")));
-}
-
-// An address that asks without end is answered its share of a window, a few
-// answers, and its share again once the window has passed.
-TEST_F(MessageWireTest, AnAskerIsAnsweredItsShareAWindowAndItsShareAgainInTheNext)
-{
-    // The figures the program promises, not ones read from the engine: a share or a
-    // window made longer must show here.
-    constexpr int kShare = 3;
-    constexpr qint64 kWindowMs = 10000;
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    const QString asker = QStringLiteral("198.18.2.1");
-    const auto askAWindowLong = [&] {
-        for (int ask = 0; ask < 20; ++ask) {
-            AskFrom(*engine, own, asker);
-            now += kWindowMs / 20;
-        }
-        now -= kWindowMs / 20;
-    };
-    askAWindowLong();
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    EXPECT_EQ(AnswersTo(*peer, asker), kShare);
-    now += kWindowMs / 20;
-    askAWindowLong();
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    EXPECT_EQ(AnswersTo(*peer, asker), 2 * kShare);
-}
-
-// Only addresses that were answered are remembered: a flood from a thousand
-// addresses leaves no more of them than the window's answers.
-TEST_F(MessageWireTest, AskingAddressesRememberedStayWithinTheWindowsAnswers)
-{
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    for (int a = 0; a < 1000; ++a) {
-        AskFrom(*engine, own, QStringLiteral("198.18.%1.%2").arg(10 + a / 250).arg(a % 250 + 1));
-        peer->Poll();
-    }
-    EXPECT_EQ(TParvaneNetworkSeam::AskingAddressesRemembered(*engine),
-              TParvaneNetwork::RequestAnswersPerWindowMax);
-}
-
-// One address that asks without end gets only its share of the answers:
-// colleagues asking in the same window are answered all the same.
-TEST_F(MessageWireTest, OneFloodingAskerLeavesTheColleaguesTheirAnswers)
-{
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    const QString check = QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|PeerApp").arg(own, other);
-    for (int i = 0; i < 60; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int ask = 0; ask < 5; ++ask) {
         ASSERT_TRUE(peer->Send(check));
-        PumpFor(2);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                peer->Poll();
+                return AnswersTo(*peer, other) == ask + 1;
+            },
+            5000))
+            << "ask " << ask;
+        // A person's pace: a moment between two double-clicks.
+        PumpFor(500);
     }
-    ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(PeerHeard(QStringLiteral("-")));
+    EXPECT_EQ(AnswersTo(*peer, other), 5);
+}
+
+// Seventy addresses that no listed row announced ask ten times a second each, on
+// real time; the colleague in host 2, listed, asks every three to four seconds and
+// is answered nearly every time, each soon after it asked.
+TEST_F(MessageWireTest, SeventyUnlistedFloodersLeaveAColleagueAskingEveryThreeToFourSecondsItsAnswers)
+{
+    constexpr int kFlooders = 70;
+    constexpr int kFloodMs = 32000;
+    constexpr int kAsks = 8;
+    constexpr int kGapsMs[] = {3000, 3500, 4000};
+    constexpr qint64 kWithinMs = 1500;
+    TestSupport::ForgedDatagram forger(*FLan, 1);
+    ASSERT_TRUE(forger.IsOpen()) << qPrintable(forger.Error());
+    // Making it may have left this thread outside the LAN: back into the engine's host.
+    ASSERT_TRUE(EnterHost(0));
+    const auto flooder = [](int a) { return QStringLiteral("198.18.20.%1").arg(a + 1); };
+    // Framed before the clock starts, each request with a packet id of its own.
+    std::vector<QByteArray> flood;
+    for (int round = 0; round < kFloodMs / 100; ++round) {
+        for (int a = 0; a < kFlooders; ++a) {
+            const QString text =
+                QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|Flood").arg(own, flooder(a));
+            flood.push_back(ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), text).front());
+        }
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> sendFailures{0};
+    std::thread flooding([&] {
+        using namespace std::chrono;
+        // One request every 100/70 ms, so each address asks ten times a second.
+        const auto spacing = duration_cast<nanoseconds>(milliseconds(100)) / kFlooders;
+        auto next = steady_clock::now();
+        for (std::size_t i = 0; i < flood.size() && !stop; ++i) {
+            if (!forger.Send(flooder(static_cast<int>(i % kFlooders)), own, 51000, flood[i]))
+                ++sendFailures;
+            next += spacing;
+            std::this_thread::sleep_until(next);
+        }
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    std::map<int, qint64> askedAt;
+    std::map<int, qint64> answeredAt;
+    int floodAnswers = 0;
+    qsizetype read = 0;
+    const auto hear = [&] {
         peer->Poll();
-        return AnswersTo(*peer, other) > 0;
-    }));
-    for (int a = 1; a <= 3; ++a)
-        AskFrom(*engine, own, QStringLiteral("198.18.2.%1").arg(a));
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    for (int a = 1; a <= 3; ++a)
-        EXPECT_EQ(AnswersTo(*peer, QStringLiteral("198.18.2.%1").arg(a)), 1) << a;
-    EXPECT_LE(AnswersTo(*peer, other), TParvaneNetwork::RequestAnswersPerAddressMax);
+        for (; read < peer->Received().size(); ++read) {
+            const ScriptedPeer::Record& r = peer->Received()[read];
+            const QStringList f = r.Text.split(QStringLiteral("&|"));
+            if (f.value(0) != QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"))
+                continue;
+            if (f.value(1).startsWith(QStringLiteral("198.18.20.")))
+                ++floodAnswers;
+            else if (f.value(1) == other && f.value(2).startsWith(QStringLiteral("PeerApp-")))
+                answeredAt.try_emplace(f.value(2).mid(8).toInt(), clock.elapsed());
+        }
+        // The records are read once; what was counted need not stay.
+        if (read > 1000) {
+            peer->Received().clear();
+            read = 0;
+        }
+    };
+    qint64 nextAsk = 2000;
+    for (int ask = 0; ask < kAsks; ++ask) {
+        WaitUntil(
+            [&] {
+                hear();
+                return clock.elapsed() >= nextAsk;
+            },
+            10000);
+        const QString check =
+            QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|PeerApp-%3").arg(own, other).arg(ask);
+        askedAt[ask] = clock.elapsed();
+        ASSERT_TRUE(peer->Send(check));
+        nextAsk += kGapsMs[ask % 3];
+    }
+    WaitUntil(
+        [&] {
+            hear();
+            return static_cast<int>(answeredAt.size()) == kAsks;
+        },
+        3000);
+    stop = true;
+    flooding.join();
+    const qint64 elapsed = clock.elapsed();
+
+    int inTime = 0;
+    QStringList waits;
+    for (const auto& [ask, at] : answeredAt) {
+        const qint64 waited = at - askedAt[ask];
+        inTime += waited <= kWithinMs;
+        waits.append(QStringLiteral("%1: %2 ms").arg(ask).arg(waited));
+    }
+    EXPECT_GE(inTime, kAsks - 1) << "answered: " << qPrintable(waits.join(QStringLiteral(", ")));
+    EXPECT_EQ(sendFailures.load(), 0);
+    // The flood was really there and took the bound: the engine answered it, but
+    // never faster than twenty a second after its first twenty.
+    EXPECT_GT(floodAnswers, 10 * elapsed / 1000);
+    EXPECT_LE(floodAnswers + static_cast<int>(answeredAt.size()), 20 * elapsed / 1000 + 20 + 20);
+    RecordProperty("FloodAnswersHeard", floodAnswers);
 }
 
 // Thirty addresses ask ten times a second for over a minute; a colleague who asks

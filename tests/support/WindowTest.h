@@ -74,8 +74,8 @@ protected:
     // still write their settings into the folder.
     void TearDown() override
     {
-        // Records still on their way into the folder land before it goes: one that
-        // found it gone would be told as a lost record in the next test's boxes.
+        // Records still on their way land in this test's folder, and a loss is told
+        // to this test's boxes, not to the next test's.
         LogWriteWait();
         MessageBox::SetAnswerer({});
         SystemClock::SetNowSource({});

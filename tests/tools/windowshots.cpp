@@ -5,8 +5,10 @@
 // OUTDIR). The engine runs in a host of the test LAN (needs root), so nothing
 // it sends leaves the machine.
 #include "Desktop.h"
+#include "ListedColleagues.h"
 #include "MainUnit.h"
 #include "ProgramLook.h"
+#include "SendUnit.h"
 #include "Settings.h"
 #include "SubUnit.h"
 #include "TestLan.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -67,6 +70,25 @@ bool Shot(QWidget* window, const QString& sPath)
     return bSaved;
 }
 
+// A send window to several colleagues with long names, as the main window lists
+// them, at its design width and widened: the header shows as many as it holds.
+bool SeveralRecipientsShots(const QString& sOut)
+{
+    TMainForm* main = TestSupport::CatalogueMainForm().get();
+    if (main == nullptr)
+        return false;
+    const TestSupport::TListedColleagues colleagues = TestSupport::LongNamedColleaguesListed(*main);
+    QPointer<QWidget> send = SendFormShow(QString(), false, colleagues.sMachines, colleagues.sDiscriminations,
+                                          TestSupport::CatalogueServices());
+    bool bSaved = send != nullptr && Shot(send, sOut + QStringLiteral("/send-recipients.png"));
+    if (send != nullptr) {
+        send->resize(760, send->height());
+        bSaved = Shot(send, sOut + QStringLiteral("/send-recipients-wide.png")) && bSaved;
+    }
+    delete send.data();
+    return bSaved;
+}
+
 int Pictures(int argc, char** argv, const QString& sOut)
 {
     QApplication app(argc, argv);
@@ -95,6 +117,8 @@ int Pictures(int argc, char** argv, const QString& sOut)
         entry.close();
         Settle(100);
     }
+    if (!SeveralRecipientsShots(sOut))
+        ++iFailed;
     TestSupport::CatalogueEnd();
     return iFailed == 0 ? 0 : 1;
 }
