@@ -780,6 +780,7 @@ TEST_F(MainFormTest, ArrivingMessagesAreLoggedAndTheViewerGoesWithTheMainWindow)
 
     form.miToolLogClick();
     ASSERT_NE(LogForm, nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return !LogForm->LogReading(); }));
     EXPECT_EQ(LogForm->RecordCount(), 1);
     MessageRecvQueue.Clear();
     FAnswers = {MessageBox::IDYES};
