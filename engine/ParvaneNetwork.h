@@ -94,16 +94,11 @@ struct TPVN_LoginUserInformation {
     bool Chat = false;
     int FTPPort = 0;
     // The address the last presence record that wrote the entry came from: the
-    // entry counts against that address's share of the table.
+    // entry counts for that address when a full table makes room.
     QString Sender;
-};
-
-// A message this copy sent, whose read notice may still come.
-struct TPVN_SentMessage {
-    QString MessageID;
-    QString Host; // the destination as the caller gave it: a machine name or an address
-    bool bByAddress = false;
-    QString Discrimination;
+    // The address the last record of any kind in this peer's name came from: after
+    // an address change, the peer speaks from there before it logs in from there.
+    QString RecentSender;
 };
 
 // Event types. Every one gets the engine first.
@@ -249,19 +244,16 @@ public:
     static constexpr int RecvPurgeIntervalMs = 5000;
     static constexpr int SendTimeoutMs = 30000;
     static constexpr int SendHistoryCount = 255;
+    // Peers listed at once. An office behind one router address is many colleagues,
+    // so one address may hold any number of them while there is room; a full table
+    // makes room only for an address that holds fewer than the address holding most,
+    // whose oldest entry gives way.
     static constexpr int LoginUserCapacity = 256;
-    // Entries one source address may hold. A machine runs one copy per message port
-    // as a rule; the few more cover a second copy on another file port, another
-    // program that speaks the protocol, and the entry a copy left behind under its
-    // old machine name. When an address holds its share, its oldest entry gives
-    // way to its newest, so a peer that comes back under a new name still gets in,
-    // and filling the table takes as many addresses as it has entries over this.
-    static constexpr int LoginUserPerAddressMax = 4;
-    // Sent messages whose read notice is still taken. A receiver keeps at most 256
-    // unread messages, so this holds a message to every peer of a full table many
-    // times over; the oldest is forgotten first, and a notice that comes for it
-    // is no longer shown.
-    static constexpr int SentMessageMemoryCount = 4096;
+    // Read notices already shown, remembered so that a repeat of one shows nothing.
+    // A reader sends one notice per message, so a repeat follows within moments;
+    // this holds a notice from every peer of a full table a few times over, and the
+    // oldest is forgotten first.
+    static constexpr int ReadNoticeMemoryCount = 1024;
     // Records of several datagrams being collected at once; when all are taken, the
     // oldest unfinished one gives way, whoever sent it.
     static constexpr int RecvDataBackCount = 20;
@@ -548,13 +540,19 @@ private:
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
     // Some listed peer announced sAddress, or its last presence record came from there.
     bool IsAnnouncedAddress(const QString& sAddress) const;
-    // A change or log-out of a listed peer counts only from one of the addresses
-    // it announced, or the one its last presence record came from.
+    // sSender is one of the entry's own addresses: one it announced, or the one its
+    // last presence record came from.
+    static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
+    // A change or log-out of a listed peer counts only from one of its own addresses,
+    // or the one its last record of any kind came from.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
-    // Makes room for a new entry from sSender when that address holds its share:
-    // its oldest entry other than this copy's own is removed with OnLogout. False
-    // when the handler of that event logged this copy out, so nothing is added.
+    // The entry of that key, when listed, heard a record from sSender.
+    void LoginUserHeardFrom(const QString& Machine, const QString& Discrimination, const QString& sSender);
+    // Makes room for a new entry from sSender in a full table: the oldest entry of the
+    // address holding most, other than this copy's own, is removed with OnLogout,
+    // when sSender holds fewer. False when there is still no room, or when the
+    // handler of that event logged this copy out, so nothing is added.
     bool LoginUserMakeRoom(const QString& sSender);
     QString MachineNameToIPAddress(const QString& sMachineName) const;
     static QString IPListText(const QStringList& list);
@@ -574,10 +572,9 @@ private:
     // what waited too long, and sets the timer for the next answer that may leave.
     void RequestAnswersDue();
     void RecvOpenCheck(const QString& sData);
-    // True once for a message this copy sent to that machine (or address) and
-    // identifier, which is then forgotten: a repeat of its read notice is not shown.
-    bool SentMessageOpened(const QString& sMessageID, const QString& sMachine,
-                           const QString& sDiscrimination);
+    // True the first time that reader's notice of that message comes, of the last
+    // ReadNoticeMemoryCount: a repeat of a read notice is not shown again.
+    bool ReadNoticeFirst(const QString& sMessageID, const QString& sMachine, const QString& sDiscrimination);
     void RecvHuzaiCheck(const QString& sData);
     void RecvHuzaiMessage(const QString& sData);
     void RecvMenuCheck(const QString& sData);
@@ -662,7 +659,14 @@ private:
         {RecvDataBackCount, RecvSlotsPerSenderMax, RecvRecordLifetimeMs, RecvPieceLeadMs}};
     std::array<TPVN_RecvHistory, RecvHistoryCount> PVS_RecvHistory;
     std::array<TPVN_SendHistory, SendHistoryCount + 1> PVS_SendHistory; // slots 1..255; 0 unused
-    std::deque<TPVN_SentMessage> PrSentMessages; // oldest first, SentMessageMemoryCount at most
+    // A read notice shown: the message and the copy that read it.
+    struct TReadNotice {
+        QString MessageID;
+        QString Machine;
+        QString Discrimination;
+        bool operator==(const TReadNotice&) const = default;
+    };
+    std::deque<TReadNotice> PrReadNotices; // oldest first, ReadNoticeMemoryCount at most
     int PrMaxSendByte = 0;
     int PrFTPMaxSendByte = 0;
     std::vector<std::unique_ptr<TPVN_FileSend>> PrFTPSend;

@@ -17,10 +17,10 @@
 //   PVMESSAGE:INPUT_RETURN   dIP dDis Hdl Mch Dis InputDiscrimination Return
 //   PVMESSAGE:INPUT_MESSAGE  dIP dDis Hdl Mch Dis Message
 // A sent message waits in one of 255 send slots for its MESSAGE_OK; without
-// one within the delivery time-out it is reported once by OnErrorSend. Its read
-// notice (OPEN_CHECK) is taken once, from the machine and identifier it went to,
-// while it is among the last SentMessageMemoryCount messages sent: anyone can
-// send an OPEN_CHECK for any identifier.
+// one within the delivery time-out it is reported once by OnErrorSend. A read
+// notice (OPEN_CHECK) is shown once, only from an address of the listed peer it
+// names, with the handle the table lists: message ids go to the whole LAN, and a
+// letter may be opened days after this copy sent it, long after a restart.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 #include "Stamps.h"
@@ -58,12 +58,6 @@ QString TParvaneNetwork::MessageSend(const QString& sSendMessage, const QString&
                                MainAddress(), FDiscrimination, id, sSendMessage, Flag(bSendLetter)});
     if (!SendPacket(text, QString()))
         return QString();
-    // Its read notice is told by the destination as given: a machine name, or an address in dotted form.
-    QString host = sSendHost;
-    const bool bByAddress = IPAddressCheck(host);
-    if (PrSentMessages.size() >= static_cast<std::size_t>(SentMessageMemoryCount))
-        PrSentMessages.pop_front();
-    PrSentMessages.push_back(TPVN_SentMessage{id, host, bByAddress, sSendDiscrimination});
     for (int i = 1; i <= SendHistoryCount; ++i) {
         TPVN_SendHistory& slot = PVS_SendHistory[static_cast<std::size_t>(i)];
         if (SendHistoryInUse(i))
@@ -161,24 +155,29 @@ bool TParvaneNetwork::SendMenuNothing(const QString& sIPAddress, const QString& 
 void TParvaneNetwork::RecvOpenCheck(const QString& sData)
 {
     const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)) || !SentMessageOpened(f(6), f(4), f(5)))
+    if (!IsAddressedHere(f(1), f(2)))
+        return;
+    const int found = LoginUserIndex(f(4), f(5));
+    if (found < 0 ||
+        !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], PVS_RecvInformation.HostName))
+        return;
+    const QString handle = FLoginUser[static_cast<std::size_t>(found)].Handle;
+    if (!ReadNoticeFirst(f(6), f(4), f(5)))
         return;
     if (OnMessageOpen)
-        OnMessageOpen(this, f(6), f(3), f(4), f(5));
+        OnMessageOpen(this, f(6), handle, f(4), f(5));
 }
 
-bool TParvaneNetwork::SentMessageOpened(const QString& sMessageID, const QString& sMachine,
-                                        const QString& sDiscrimination)
+bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& sMachine,
+                                      const QString& sDiscrimination)
 {
-    // Newest first: a notice mostly follows its message soon.
-    for (auto it = PrSentMessages.rbegin(); it != PrSentMessages.rend(); ++it) {
-        const QString& to = it->bByAddress ? PVS_RecvInformation.HostName : sMachine;
-        if (it->MessageID == sMessageID && it->Discrimination == sDiscrimination && it->Host == to) {
-            PrSentMessages.erase(std::next(it).base());
-            return true;
-        }
-    }
-    return false;
+    const TReadNotice notice{sMessageID, sMachine, sDiscrimination};
+    if (std::find(PrReadNotices.begin(), PrReadNotices.end(), notice) != PrReadNotices.end())
+        return false;
+    if (PrReadNotices.size() >= static_cast<std::size_t>(ReadNoticeMemoryCount))
+        PrReadNotices.pop_front();
+    PrReadNotices.push_back(notice);
+    return true;
 }
 
 void TParvaneNetwork::RecvHuzaiCheck(const QString& sData)

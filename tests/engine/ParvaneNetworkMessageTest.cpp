@@ -44,6 +44,12 @@ protected:
         own = FLan->Address(0);
         other = FLan->Address(1);
         ASSERT_TRUE(EnterHost(0));
+        StartEngine();
+    }
+
+    // The engine in host 1, logged in, listing itself and the peer; a restart makes a new one.
+    void StartEngine()
+    {
         engine = std::make_unique<TParvaneNetwork>();
         engine->SetDiscrimination(kOwnId);
         engine->SetVersion(2200);
@@ -122,7 +128,23 @@ protected:
     }
     const QString kFixedReceiveTime = QStringLiteral("2011年08月29日 午前 12時05分09秒");
 
+    // The record from host 2 with another source address, as a forger sends it.
+    testing::AssertionResult SendAs(const QString& sSource, const QString& sText)
+    {
+        if (!forger) {
+            forger = std::make_unique<TestSupport::ForgedDatagram>(*FLan, 1);
+            // Making it left the thread outside the LAN: back into the engine's host.
+            if (!EnterHost(0))
+                return testing::AssertionFailure() << "not back in host 1";
+        }
+        for (const QByteArray& d : ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), sText))
+            if (!forger->Send(sSource, own, 51000, d))
+                return testing::AssertionFailure() << qPrintable(forger->Error());
+        return testing::AssertionSuccess();
+    }
+
     std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<TestSupport::ForgedDatagram> forger;
     std::unique_ptr<TParvaneNetwork> engine;
     QString own;
     QString other;
@@ -809,64 +831,72 @@ TEST_F(MessageWireTest, EndingTheServiceLeavesPendingTimeOutsRunning)
               QStringList{QStringLiteral("ErrorSend|x|%1|%2|PeerApp").arg(id, other)});
 }
 
-// The read notice of a message counts once, and only from the machine and
-// identifier the message went to; a message sent to an address is read from there.
-TEST_F(MessageWireTest, AReadNoticeCountsOnceFromTheCopyTheMessageWentTo)
+const QString kOpenCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|%2&|%3&|%4&|%5");
+
+// A read notice counts from an address that the row of the machine and identifier
+// it names announced, once per message, and tells the handle that row lists.
+TEST_F(MessageWireTest, AReadNoticeCountsOnceFromTheAddressOfTheRowItNames)
 {
-    FixClock();
-    const QString byName =
-        engine->MessageSend(QStringLiteral("読んで"), FLan->MachineName(1), kPeerId, false);
-    const QString byAddress = engine->MessageSend(QStringLiteral("こちらも"), other, kPeerId, false);
-    ASSERT_FALSE(byName.isEmpty());
-    ASSERT_FALSE(byAddress.isEmpty());
-    const QString openCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|相手&|%2&|%3&|%4");
-    const struct {
-        const char* what;
-        QString machine;
-        QString identifier;
-        QString id;
-    } refused[] = {
-        {"never sent", QStringLiteral("PVHOST2"), kPeerId, QStringLiteral(" 1 2  3    4")},
-        {"another machine", QStringLiteral("PVHOST9"), kPeerId, byName},
-        {"another identifier", QStringLiteral("PVHOST2"), kOwnId, byName},
-    };
-    for (const auto& r : refused)
-        ASSERT_TRUE(peer->Send(openCheck.arg(own, r.machine, r.identifier, r.id))) << r.what;
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, QStringLiteral("PVHOST2"), kPeerId, byName)));
+    const QString id = engine->MessageSend(QStringLiteral("読んで"), FLan->MachineName(1), kPeerId, false);
+    ASSERT_FALSE(id.isEmpty());
+    const QString boss = QStringLiteral("社長");
+    const QString peerMachine = FLan->MachineName(1);
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, QStringLiteral("PVHOST9"), kPeerId, id)))
+        << "not listed";
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, peerMachine, kOwnId, id))) << "another identifier";
+    ASSERT_TRUE(SendAs(QStringLiteral("198.18.0.77"), kOpenCheck.arg(own, boss, peerMachine, kPeerId, id)))
+        << "an address the row did not announce";
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, peerMachine, kPeerId, id)));
     ASSERT_TRUE(AwaitEvent("MessageOpen"));
-    // A repeat of it, then the other message's notice, from another machine name but its address.
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, QStringLiteral("PVHOST2"), kPeerId, byName)));
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, QStringLiteral("改名"), kPeerId, byAddress)));
+    // A repeat of it, then the notice of another message.
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, kPeerHandle, peerMachine, kPeerId, id)));
+    ASSERT_TRUE(
+        peer->Send(kOpenCheck.arg(own, kPeerHandle, peerMachine, kPeerId, QStringLiteral("  9 8  7   6"))));
     ASSERT_TRUE(AwaitEvent("MessageOpen", 2));
     PumpFor(kQuietMs);
     EXPECT_EQ(EventsStartingWith("MessageOpen"),
-              (QStringList{QStringLiteral("MessageOpen|%1|相手|PVHOST2|PeerApp").arg(byName),
-                           QStringLiteral("MessageOpen|%1|相手|改名|PeerApp").arg(byAddress)}));
+              (QStringList{QStringLiteral("MessageOpen|%1|相手|%2|PeerApp").arg(id, peerMachine),
+                           QStringLiteral("MessageOpen|  9 8  7   6|相手|%1|PeerApp").arg(peerMachine)}));
 }
 
-// So many sent messages are remembered for their read notices; the oldest is forgotten first.
-TEST_F(MessageWireTest, OnlyTheLatestSentMessagesAwaitTheirReadNotice)
+// Letters wait for days: the read notice of one sent before this copy restarted still shows.
+TEST_F(MessageWireTest, AReadNoticeOfAMessageSentBeforeARestartIsShown)
 {
-    FixClock();
-    QStringList ids;
-    for (int i = 0; i <= TParvaneNetwork::SentMessageMemoryCount; ++i) {
-        ids.append(engine->MessageSend(QStringLiteral("m%1").arg(i), FLan->MachineName(1), kPeerId, false));
-        ASSERT_FALSE(ids.last().isEmpty()) << i;
-        // The engine hears its own broadcasts: it reads them as it goes, so its socket keeps room.
-        if (i % 50 == 49)
-            PumpFor(1);
-    }
-    peer->Received().clear();
-    ids.removeDuplicates();
-    ASSERT_EQ(ids.size(), TParvaneNetwork::SentMessageMemoryCount + 1);
-    const QString openCheck =
-        QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|相手&|PVHOST2&|PeerApp&|%2");
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, ids.first())));
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, ids.at(1))));
+    const QString id = engine->MessageSend(QStringLiteral("封書です"), FLan->MachineName(1), kPeerId, true);
+    ASSERT_FALSE(id.isEmpty());
+    engine.reset();
+    events.clear();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, kPeerHandle, FLan->MachineName(1), kPeerId, id)));
     ASSERT_TRUE(AwaitEvent("MessageOpen"));
-    PumpFor(kQuietMs);
     EXPECT_EQ(EventsStartingWith("MessageOpen"),
-              QStringList{QStringLiteral("MessageOpen|%1|相手|PVHOST2|PeerApp").arg(ids.at(1))});
+              QStringList{QStringLiteral("MessageOpen|%1|相手|%2|PeerApp").arg(id, FLan->MachineName(1))});
+}
+
+// So many notices shown are remembered: a repeat of one of the latest shows nothing,
+// and the oldest is forgotten first.
+TEST_F(MessageWireTest, RepeatsOfTheLatestReadNoticesShowNothing)
+{
+    const int iRemembered = TParvaneNetwork::ReadNoticeMemoryCount;
+    const auto notice = [&](int i) {
+        return kOpenCheck.arg(own, kPeerHandle, FLan->MachineName(1), kPeerId,
+                              QStringLiteral("%1").arg(i, 12, 10, QLatin1Char(' ')));
+    };
+    for (int i = 0; i <= iRemembered; ++i) {
+        ASSERT_TRUE(peer->Send(notice(i))) << i;
+        // Read as they come, so the engine's socket keeps room.
+        if (i % 100 == 99) {
+            ASSERT_TRUE(AwaitEvent("MessageOpen", i + 1)) << i;
+        }
+    }
+    ASSERT_TRUE(AwaitEvent("MessageOpen", iRemembered + 1));
+    ASSERT_TRUE(peer->Send(notice(1)));
+    ASSERT_TRUE(peer->Send(notice(0)));
+    ASSERT_TRUE(AwaitEvent("MessageOpen", iRemembered + 2));
+    PumpFor(kQuietMs);
+    const QStringList shown = EventsStartingWith("MessageOpen");
+    EXPECT_EQ(shown.size(), iRemembered + 2);
+    EXPECT_EQ(shown.last(), shown.first());
 }
 
 TEST_F(MessageWireTest, MessagesToAPeerWithoutMachineNameAreEachWatched)
