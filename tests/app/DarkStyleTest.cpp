@@ -14,30 +14,11 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
-#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace {
-
-// The relative luminance of a colour, and the contrast of two colours from 1 to 21,
-// as readability is measured.
-double Luminance(const QColor& colour)
-{
-    const auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // How far a picture stands out from its background: the summed difference in
 // grey of every pixel from the colour of its top left corner.
@@ -83,6 +64,12 @@ private:
 // and moves away from the background until it reads as body text does.
 TEST(ReadableColour, KeepsWhatReadsAndMovesTheRestInItsOwnHue)
 {
+    // The measure: 21 for black on white, 1 for a colour on itself, either way round.
+    EXPECT_NEAR(ContrastRatio(QColor(Qt::black), QColor(Qt::white)), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(QColor(Qt::white), QColor(Qt::black)), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77)), 1.0, 0.001);
+    EXPECT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), QColor(Qt::white)), 4.48, 0.01);
+
     const QColor teal(0x00, 0x80, 0x80), blue(Qt::blue), red(Qt::red), yellow(Qt::yellow);
     const QColor light(0xef, 0xef, 0xef), dark(0x35, 0x35, 0x35), mid(0x80, 0x80, 0x80);
     const struct {
@@ -167,11 +154,12 @@ TEST_F(DarkStyleOptionTest, SectionHeadingsReadOnEveryPalette)
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor pixel = image.pixelColor(x, y);
-                    if (pixel.green() > pixel.red() + 20 && Contrast(pixel, window) > Contrast(text, window))
+                    if (pixel.green() > pixel.red() + 20 &&
+                        ContrastRatio(pixel, window) > ContrastRatio(text, window))
                         text = pixel;
                 }
             SCOPED_TRACE(label->text().toStdString());
-            EXPECT_GE(Contrast(text, window), c.palette ? 4.5 : 3.0) << qPrintable(text.name());
+            EXPECT_GE(ContrastRatio(text, window), c.palette ? 4.5 : 3.0) << qPrintable(text.name());
             if (!c.palette) {
                 EXPECT_EQ(text, QColor(0x00, 0x80, 0x80)) << qPrintable(text.name());
             }
