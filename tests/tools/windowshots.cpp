@@ -69,11 +69,12 @@ bool Shot(QWidget* window, const QString& sPath)
     return bSaved;
 }
 
-int Pictures(int argc, char** argv, const QString& sOut, bool bDark)
+int Pictures(int argc, char** argv, const QString& sOut)
 {
     QApplication app(argc, argv);
     ProgramLookInstall();
-    if (bDark) {
+    // The one option there is: --dark.
+    if (argc == 3) {
         QApplication::setStyle(QStringLiteral("Fusion"));
         QApplication::setPalette(TestSupport::DarkPalette());
     }
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
     QDir().mkpath(sOut);
     if (qEnvironmentVariableIsSet("PV_WINDOWSHOTS_DESKTOP")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
-        return Pictures(argc, argv, sOut, bDark);
+        return Pictures(argc, argv, sOut);
     }
     // The pictures are taken by a copy of this program on the desktop made here.
     QCoreApplication core(argc, argv);
