@@ -67,7 +67,7 @@ QLabel* BlueLabel(const QString& sText, QWidget* parent)
 {
     auto* label = new QLabel(sText, parent);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
+    palette.setColor(QPalette::WindowText, ReadableOnLabel(QColor(Qt::blue), label));
     label->setPalette(palette);
     return label;
 }

@@ -3,6 +3,7 @@
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "MarkLabel.h"
+#include "MemoEx.h"
 #include "MessageBox.h"
 #include "OpenDialogEx.h"
 #include "SendRules.h"
@@ -69,7 +70,8 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     sbFileSearch->setToolTip(QStringLiteral("ファイル参照"));
     MarkLabel2 = new TMarkLabel(QStringLiteral("コメント"), pnClient);
     MarkLabel2->SetMarkColor(Qt::red);
-    mmSendComment = new QPlainTextEdit(pnClient);
+    // Its paste survives another program that holds the clipboard and never answers.
+    mmSendComment = new TMemoEx(pnClient);
     mmSendComment->setObjectName(QStringLiteral("mmSendComment"));
     mmSendComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmSendComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

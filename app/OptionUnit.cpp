@@ -206,9 +206,11 @@ QLabel* SectionTitle(const QString& sTitle, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<span style=\"color:#ff0000; font-weight:bold;\">■</span>"
-                                  "<span style=\"color:#008080; font-weight:bold;\">%1</span>")
-                       .arg(sTitle.toHtmlEscaped()));
+    // Red and teal, as readable on the page's colour as a dark desktop style leaves them.
+    label->setText(QStringLiteral("<span style=\"color:%1; font-weight:bold;\">■</span>"
+                                  "<span style=\"color:%2; font-weight:bold;\">%3</span>")
+                       .arg(ReadableOnLabel(QColor(0xff, 0x00, 0x00), label).name(),
+                            ReadableOnLabel(QColor(0x00, 0x80, 0x80), label).name(), sTitle.toHtmlEscaped()));
     return label;
 }
 

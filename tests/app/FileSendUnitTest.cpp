@@ -1,9 +1,12 @@
 #include "FileSendUnit.h"
 
+#include "ClipboardOwner.h"
 #include "CutHeader.h"
 #include "FileErrorWarnings.h"
 #include "FileWindowFakes.h"
+#include "Keyboard.h"
 #include "OpenDialogEx.h"
+#include "OwnProcess.h"
 #include "StatusPanelBar.h"
 #include "UnsendableAsked.h"
 
@@ -175,6 +178,26 @@ TEST_F(FileSendFormTest, TheEditsMenusSelectAll)
         EXPECT_EQ(edit.selected(), edit.sWhole);
     }
     form->close();
+}
+
+// A comment pasted from another program that holds the clipboard and answers late
+// is taken; from one that never answers, nothing is, and the window goes on.
+TEST_F(FileSendFormTest, ACommentPastedFromAProgramThatAnswersLateOrNeverIsTakenOrNothing)
+{
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcessOnAnXServer());
+        return;
+    }
+    const QString sComment = QStringLiteral("三時の会議の資料です。");
+    for (const int iDelayMs : {1500, -1}) {
+        SCOPED_TRACE(iDelayMs);
+        const TestSupport::ClipboardOwner owner(sComment, iDelayMs);
+        ASSERT_TRUE(owner.IsReady());
+        TFileSendForm* form = Open();
+        TestSupport::KeyPress(form->mmSendComment, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(form->mmSendComment->toPlainText(), iDelayMs < 0 ? QString() : sComment);
+        form->close();
+    }
 }
 
 // The whole way of a transfer that succeeds, each state as the user sees it.
