@@ -51,6 +51,40 @@ build_fuzz() {
     { cat build-fuzz/build.log >&2; exit 1; }
 }
 
+# The engine and the platform layer with their tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang), in a build folder of their own: the code that
+# reads the network and the files. A report ends the program that made it and so
+# fails its test; reports that lie wholly inside a system library are suppressed
+# in tests/sanitizers/, each with its reason.
+sanitizer_environment() {
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+}
+
+build_sanitized() {
+  mkdir -p build-asan
+  if [ ! -f build-asan/build.ninja ]; then
+    CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPARVANE_SANITIZE=address,undefined >build-asan/configure.log 2>&1 ||
+      { cat build-asan/configure.log >&2; exit 1; }
+  fi
+  # The test programs list their tests as they are built, so the sanitizers watch that too.
+  (sanitizer_environment &&
+    cmake --build build-asan --parallel "$(nproc)" --target test_engine test_platform lan_cleanup \
+      >build-asan/build.log 2>&1) || { cat build-asan/build.log >&2; exit 1; }
+}
+
+# Runs the tests of the sanitizer build; their status.
+test_sanitized() {
+  # The test that takes every file descriptor the process may have runs in the
+  # ordinary build only: the sanitizers need a descriptor for their own checks and,
+  # without one, report an object they could not read as having no valid type.
+  (sanitizer_environment && cd build-asan &&
+    ctest -L '^test_(engine|platform)$' -E '^FileTransfer[.]AcceptThatFailsForWantOfDescriptorsIsTriedAgainLater$' \
+      --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log; exit "${PIPESTATUS[0]}")
+}
+
 # Every tracked C++ file is laid out as the repository's .clang-format says.
 check_format() {
   local unformatted=()
@@ -82,12 +116,14 @@ case "${1:-}" in
     build_fuzz
     # The seeds and kept regressions replayed, then a bounded fuzz of each target.
     fuzz/fuzz.sh build-fuzz "${PARVANE_FUZZ_SECONDS:-60}"
-    cd build
+    build_sanitized
+    status=0
+    (cd build && ctest --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log; exit "${PIPESTATUS[0]}") ||
+      status=1
+    test_sanitized || status=1
     # On CI every test must run: CTest counts a skipped or disabled test as no
     # failure, so its list of tests that did not run fails the run here.
-    ctest --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log
-    status=${PIPESTATUS[0]}
-    if [ "${CI:-}" = true ] && grep -q "The following tests did not run" ctest.log; then
+    if [ "${CI:-}" = true ] && grep -q "The following tests did not run" build/ctest.log build-asan/ctest.log; then
       echo "CI=true: some tests did not run (above); every test must run." >&2
       exit 1
     fi

@@ -12,7 +12,16 @@
 
 namespace {
 
-const char kUrlPattern[] = R"((http://|https://){1}[\w\.\-\#\?/!/:]+)";
+// What a web address may hold; the line is escaped already, so "&" stands as "&amp;"
+// and an escaped "<" or ">" (markup, which no address holds) ends the address.
+// A full stop or comma that ends the line is the sentence's, not the address's:
+// the address ends either where the line goes on with a character no address
+// holds, or before the full stops and commas that end the line. Either way the
+// greedy run gives back at most the trailing ones, once.
+const char kUrlPattern[] =
+    R"((http://|https://){1})"
+    R"((?:[\w.\-#?/!:=%~+;,@$'()*]|&amp;)+)"
+    R"((?:(?<![.,])(?=[.,]*+(?:<|\r|\n|$))|(?![\w.\-#?/!:=%~+;,@$'()*]|&amp;)(?!<|\r|\n|$)))";
 
 struct PatternFree {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }

@@ -14,9 +14,10 @@ inline constexpr int ChatViewLineLimit = 5000;
 // "&" first, then "<", then ">", so that nothing is escaped twice; quotes stay.
 QString ChatEscape(const QString& sText);
 
-// Every web address of sText wrapped in a link: the pattern
-// "(http://|https://){1}[\w\.\-\#\?/!/:]+" in UTF mode, case-sensitive, each
-// match replaced by "<a href=\"$0\" " + sAttributes + ">$0</a>".
+// Every web address of sText (HTML, its text escaped) wrapped in a link: from
+// "http://" or "https://" (lower case) over what an address may hold, without a
+// full stop or comma that ends the line; matched in UTF mode, each match replaced
+// by "<a href=\"$0\" " + sAttributes + ">$0</a>".
 QString UrlLinkify(const QString& sText, const QString& sAttributes);
 
 // One received line as the view shows it, links included: the name in the own

@@ -14,6 +14,7 @@
 #include "ProgramWindows.h"
 #include "ProjectImages.h"
 #include "StatusPanelBar.h"
+#include "UnsendableText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -405,12 +406,15 @@ void TChatForm::mmSendMessageChange()
 
 void TChatForm::btSendClick()
 {
-    QString sText = mmSendMessage->text();
-    if (sText.isEmpty()) {
+    if (mmSendMessage->text().isEmpty()) {
         mmSendMessage->setFocus();
         MessageBoxShow(kEmptyInput, ApplicationTitle, MessageBox::MB_ICONWARNING);
         return;
     }
+    // Asked before the cut, which would otherwise turn them into "?" unasked.
+    if (!UnsendableSettle(mmSendMessage, QStringLiteral("メッセージ")))
+        return;
+    QString sText = mmSendMessage->text();
     if (AnsiCodePage::ByteLength(sText) > ChatMessageByteLimit) {
         if (MessageBoxShow(kTooLong, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=

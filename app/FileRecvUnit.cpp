@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <deque>
 
 namespace {
 
@@ -41,6 +42,14 @@ const QString kCreateFolder = QStringLiteral("指定されたフォルダが存�
 const QString kOverwrite = QStringLiteral("指定されたファイルは既に存在します。上書きしてもよろしいですか？");
 const QString kDialogTitle = QStringLiteral("Parvane 2 -ファイル保存先-");
 const QString kDialogFilter = QStringLiteral("すべてのファイル(*.*)|*.*");
+const QString kCaptionGaveWay = QStringLiteral("ファイル受信中断 - Parvane 2");
+const QString kGaveWayNotice = QStringLiteral("このファイルの受信要求は自動的に取り消されました。");
+const QString kGaveWayHint = QStringLiteral(
+    "受信を待っているファイルが多すぎたためです。受信するには、もう一度送ってもらってください。");
+// Windows of offers that gave way stay until the user closes them, but a flood
+// of offers that keep giving way must not pile them up: past so many, the oldest
+// of them goes as a newer one comes. The latest few say what happened.
+constexpr std::size_t kGaveWayShownMax = 8;
 // The read-only edits start this far right of the widest of their labels.
 constexpr int kEditGap = 10;
 
@@ -58,9 +67,23 @@ QLabel* BlueLabel(const QString& sText, QWidget* parent)
 {
     auto* label = new QLabel(sText, parent);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
+    palette.setColor(QPalette::WindowText, ReadableOnLabel(QColor(Qt::blue), label));
     label->setPalette(palette);
     return label;
+}
+
+// Keeps the window among those that say their offer gave way; the oldest beyond the bound close.
+void GaveWayShownKeep(QWidget* window)
+{
+    static std::deque<QPointer<QWidget>> shown;
+    std::erase_if(shown, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    shown.emplace_back(window);
+    while (shown.size() > kGaveWayShownMax) {
+        const QPointer<QWidget> oldest = shown.front();
+        shown.pop_front();
+        if (oldest)
+            oldest->close();
+    }
 }
 
 } // namespace
@@ -164,6 +187,10 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     connect(btRecv, &QPushButton::clicked, this, &TFileRecvForm::btRecvClick);
     connect(btCancel, &QPushButton::clicked, this, &TFileRecvForm::btCancelClick);
     mmRecvFile->setFocus();
+    // The window comes to the front by itself, so holding the focus says nothing;
+    // a key or a click in it does.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 TFileRecvForm::~TFileRecvForm()
@@ -185,7 +212,8 @@ void TFileRecvForm::sbFileSearchClick()
         mmRecvFile->setFocus();
     }
     // The offer ended while the dialog was open; its error waited for the dialog to close.
-    if (!self || PrSocketNo != 0)
+    // One that gave way has said so already.
+    if (!self || PrSocketNo != 0 || PrGaveWay)
         return;
     StatusTextSet(kStatusFailed);
     MessageBoxShow(FileRecvErrorText(FileRecvErrorClosed), ApplicationTitle, MessageBox::MB_ICONWARNING);
@@ -275,10 +303,40 @@ void TFileRecvForm::WMErrorFileRecv(LPARAM lError)
         close();
         return;
     }
+    if (lError == FileRecvErrorGaveWay) {
+        GaveWayShow();
+        return;
+    }
     // Told when the save dialog closes.
     if (NSaveDialog->DialogOpen())
         return;
     LastWordShow(kStatusFailed, FileRecvErrorText(static_cast<int>(lError)), MessageBox::MB_ICONWARNING);
+}
+
+void TFileRecvForm::GaveWayShow()
+{
+    PrGaveWay = true;
+    // No box and no coming to the front: nothing waits for the user, and offers that
+    // give way one after another must not take the screen.
+    setWindowTitle(kCaptionGaveWay);
+    StatusTextSet(kStatusFailed);
+    Label2->setText(kGaveWayNotice);
+    laHint->setText(kGaveWayHint);
+    mmRecvFile->setEnabled(false);
+    sbFileSearch->setEnabled(false);
+    btRecv->setEnabled(false);
+    btCancel->setFocus();
+    GaveWayShownKeep(this);
+}
+
+bool TFileRecvForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool bUser = event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress;
+    if (bUser && !PrAnsweringTold && !PrAccepted && PrSocketNo != 0) {
+        PrAnsweringTold = true;
+        Engine().FileRecvAnswering(PrSocketNo);
+    }
+    return TFileTransferForm::eventFilter(watched, event);
 }
 
 void TFileRecvForm::WindowMessageReceived(WindowMessage::Event& message)

@@ -54,9 +54,17 @@ public:
 protected:
     void WindowMessageReceived(WindowMessage::Event& message) override;
     void closeEvent(QCloseEvent* event) override;
+    // A key or a mouse button pressed anywhere in the window is the user answering.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The offer waited while every place was taken and gave way to a newer one: the
+    // window says so and stays until the user closes it.
+    void GaveWayShow();
+
     bool PrAccepted = false;
+    bool PrAnsweringTold = false;
+    bool PrGaveWay = false;
 };
 
 // Opens the window for an offer and returns at once; the window accepts or

@@ -3,9 +3,11 @@
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "MarkLabel.h"
+#include "MemoEx.h"
 #include "MessageBox.h"
 #include "OpenDialogEx.h"
 #include "SendRules.h"
+#include "UnsendableText.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -68,7 +70,8 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     sbFileSearch->setToolTip(QStringLiteral("ファイル参照"));
     MarkLabel2 = new TMarkLabel(QStringLiteral("コメント"), pnClient);
     MarkLabel2->SetMarkColor(Qt::red);
-    mmSendComment = new QPlainTextEdit(pnClient);
+    // Its paste survives another program that holds the clipboard and never answers.
+    mmSendComment = new TMemoEx(pnClient);
     mmSendComment->setObjectName(QStringLiteral("mmSendComment"));
     mmSendComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmSendComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -137,8 +140,10 @@ void TFileSendForm::btSendClick()
         MessageBoxShow(refusal.sText, ApplicationTitle, MessageBox::MB_ICONWARNING);
         return;
     }
-    // The question runs the event loop: the program's close may free the window meanwhile.
+    // The questions run the event loop: the program's close may free the window meanwhile.
     const QPointer<TFileSendForm> self(this);
+    if (!UnsendableSettle(mmSendComment, QStringLiteral("コメント")) || !self)
+        return;
     if (engine.PeerAbsent(PrMachine, PrMachineDiscrimination) &&
         (MessageBoxShow(FileSendAbsenceQuestion(), ApplicationTitle,
                         MessageBox::MB_YESNO | MessageBox::MB_ICONINFORMATION) != MessageBox::IDYES ||

@@ -44,6 +44,11 @@ bool TFileTransferEngine::FileRecvCancel(int iSocketNo)
     return FServices->Engine != nullptr && FServices->Engine->FileRecvCancel(iSocketNo);
 }
 
+bool TFileTransferEngine::FileRecvAnswering(int iSocketNo)
+{
+    return FServices->Engine != nullptr && FServices->Engine->FileRecvAnswering(iSocketNo);
+}
+
 TParvaneNetwork::TFileRecvAcceptResult
 TFileTransferEngine::FileRecvAccept(int iSocketNo, const QString& sPath, bool bReplace)
 {

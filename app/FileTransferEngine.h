@@ -23,6 +23,8 @@ public:
     virtual bool FileSendCancel(int iSocketNo);
     // Also the refusal of an offer that waits for its answer.
     virtual bool FileRecvCancel(int iSocketNo);
+    // The user is answering a waiting offer: it keeps its place while others come.
+    virtual bool FileRecvAnswering(int iSocketNo);
     // Accepts a waiting offer: the file is made at sPath; with bReplace what is there is removed.
     virtual TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iSocketNo, const QString& sPath,
                                                                   bool bReplace);

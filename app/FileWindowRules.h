@@ -17,6 +17,7 @@ inline constexpr int FileSendErrorFile = TParvaneNetwork::FileSendErrorFile;
 inline constexpr int FileRecvErrorClosed = TParvaneNetwork::FileRecvErrorClosed;
 inline constexpr int FileRecvErrorCancelled = TParvaneNetwork::FileRecvErrorCancelled;
 inline constexpr int FileRecvErrorFile = TParvaneNetwork::FileRecvErrorFile;
+inline constexpr int FileRecvErrorGaveWay = TParvaneNetwork::FileRecvErrorGaveWay;
 
 // ---- Texts
 

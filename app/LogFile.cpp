@@ -19,7 +19,11 @@
 namespace {
 
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
-const QByteArray kRecordEnd(80, '-');
+constexpr int kRecordEndDashes = 80;
+const QByteArray kRecordEnd(kRecordEndDashes, '-');
+// The kind header, an empty line, the date, the sender, the recipient and an
+// empty line: taken by position, whatever they hold, before the text.
+constexpr int kHeadLines = 6;
 const QString kDateLabel = QStringLiteral("≪日時≫ ");
 const QString kFromLabel = QStringLiteral("≪送信者≫ ");
 const QString kToLabel = QStringLiteral("≪受信者≫ ");
@@ -192,6 +196,32 @@ QString Cut(QByteArrayView line, qsizetype iFront, qsizetype iBack)
     return AnsiCodePage::Decode(line.sliced(iFront, line.size() - iFront - iBack));
 }
 
+// One record from where the reader stands: the head lines by their position, then
+// the text up to the closing line or the end of the bytes, whose last line then
+// belongs to no record.
+TLogRecord RecordRead(LineReader& reader)
+{
+    TLogRecord record;
+    record.sKind = Cut(reader.Next(), BracketBytes(), BracketBytes());
+    reader.Next();
+    record.sDate = Cut(reader.Next(), DateLabelBytes(), 0);
+    record.sFrom = Cut(reader.Next(), NameLabelBytes(), 0);
+    record.sTo = Cut(reader.Next(), NameLabelBytes(), 0);
+    reader.Next();
+    QByteArray text;
+    for (;;) {
+        const QByteArrayView line = reader.Next();
+        // The closing line is looked for first, so a file that ends with it loses nothing.
+        if (line == kRecordEnd || reader.AtEnd())
+            break;
+        if (!text.isEmpty())
+            text += kLineEnd;
+        text += line;
+    }
+    record.sText = AnsiCodePage::Decode(text);
+    return record;
+}
+
 // A width in pixels, or 0 for the column that takes the rest.
 QString CellWidth(int iWidthPx)
 {
@@ -311,28 +341,56 @@ QList<TLogRecord> LogRecordsRead(const QByteArray& bytes)
 {
     QList<TLogRecord> records;
     LineReader reader(bytes);
-    while (!reader.AtEnd()) {
-        TLogRecord record;
-        record.sKind = Cut(reader.Next(), BracketBytes(), BracketBytes());
-        reader.Next();
-        record.sDate = Cut(reader.Next(), DateLabelBytes(), 0);
-        record.sFrom = Cut(reader.Next(), NameLabelBytes(), 0);
-        record.sTo = Cut(reader.Next(), NameLabelBytes(), 0);
-        reader.Next();
-        QByteArray text;
-        for (;;) {
-            const QByteArrayView line = reader.Next();
-            // The closing line is looked for first, so a file that ends with it loses nothing.
-            if (line == kRecordEnd || reader.AtEnd())
-                break;
-            if (!text.isEmpty())
-                text += kLineEnd;
-            text += line;
-        }
-        record.sText = AnsiCodePage::Decode(text);
-        records.append(record);
-    }
+    while (!reader.AtEnd())
+        records.append(RecordRead(reader));
     return records;
+}
+
+TLogRecord LogRecordRead(const QByteArray& bytes)
+{
+    LineReader reader(bytes);
+    return RecordRead(reader);
+}
+
+void TLogRecordStarts::Add(QByteArrayView block, std::vector<qint64>& starts)
+{
+    const char* at = block.data();
+    const char* const end = at + block.size();
+    while (at < end) {
+        // A record begins wherever a byte follows the end of the last one.
+        if (!FInRecord) {
+            starts.push_back(FSize + (at - block.data()));
+            FInRecord = true;
+            FLines = 0;
+        }
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+        if (!lf) {
+            LineBytes(at, end);
+            break;
+        }
+        LineBytes(at, lf);
+        // A line of the text that is the closing line ends the record, as the reader takes it.
+        if (FLines == kHeadLines && FDashes == kRecordEndDashes)
+            FInRecord = false;
+        FLines = std::min(FLines + 1, kHeadLines);
+        FDashes = 0;
+        FCr = false;
+        at = lf + 1;
+    }
+    FSize += block.size();
+}
+
+void TLogRecordStarts::LineBytes(const char* from, const char* to)
+{
+    // The reader takes one CR before the LF off the line; anything else makes it no closing line.
+    for (; from < to && FDashes >= 0; ++from) {
+        if (*from == '-' && FDashes < kRecordEndDashes && !FCr)
+            ++FDashes;
+        else if (*from == '\r' && FDashes == kRecordEndDashes && !FCr)
+            FCr = true;
+        else
+            FDashes = -1;
+    }
 }
 
 QString LogTableHtml(const QList<TLogRecord>& records)

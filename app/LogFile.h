@@ -18,9 +18,11 @@
 // This file knows nothing of windows, so the fuzz build takes it alone.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <vector>
 
 enum TLogKind : int {
     LogKindMessageSend = 0,
@@ -76,6 +78,31 @@ struct TLogRecord {
 // A record ends at a line of exactly 80 "-" or at the end of the file, whose
 // last line then belongs to no record. Empty lines before a record's text are dropped.
 QList<TLogRecord> LogRecordsRead(const QByteArray& bytes);
+// The first record of the bytes, as LogRecordsRead reads it.
+TLogRecord LogRecordRead(const QByteArray& bytes);
+
+// Finds where each record of a log begins, given the file's bytes a block at a
+// time, as LogRecordsRead divides them: a record's bytes run from its start to
+// the next one's (the last one's to the end), and LogRecordRead of them alone
+// gives that record. A block may end anywhere, inside a line or a CR LF.
+class TLogRecordStarts {
+public:
+    // Appends the offsets, from the first byte ever given, of the records that begin in the block.
+    void Add(QByteArrayView block, std::vector<qint64>& starts);
+    // The bytes given so far: where the last record ends.
+    qint64 Size() const { return FSize; }
+
+private:
+    void LineBytes(const char* from, const char* to);
+
+    qint64 FSize = 0;
+    bool FInRecord = false;
+    // The lines of the record ended so far, counted up to the first line of its text.
+    int FLines = 0;
+    // The current line so far: its "-" (-1 once it can be no closing line), and a CR after the 80th.
+    int FDashes = 0;
+    bool FCr = false;
+};
 
 // The table of the viewer: its header row and a row for each record, the newest
 // first and tinted, then every other row. Every field is shown as typed: chat

@@ -9,18 +9,19 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 const QString kChatSendWord = QStringLiteral("チャット送信");
 const QString kChatRecvWord = QStringLiteral("チャット受信");
-const QString kCaptions[TLogTableText::kColumns] = {QStringLiteral("種別"), QStringLiteral("日付"),
-                                                    QStringLiteral("送信者"), QStringLiteral("受信者"),
-                                                    QStringLiteral("メッセージ")};
+const QString kCaptions[TLogTableRow::kColumns] = {QStringLiteral("種別"), QStringLiteral("日付"),
+                                                   QStringLiteral("送信者"), QStringLiteral("受信者"),
+                                                   QStringLiteral("メッセージ")};
 
 // The table's geometry and colours, as LogTableHtml gives them: fixed columns
 // and a last one that takes the rest, a spacer between two, padding in each cell.
-constexpr int kWidths[TLogTableText::kColumns] = {80, 185, 100, 100, 0};
+constexpr int kWidths[TLogTableRow::kColumns] = {80, 185, 100, 100, 0};
 constexpr int kSpacer = 5;
 constexpr int kPadding = 2;
 // The body's margin of 3 pixels and the 4 of the HTML view's own document.
@@ -29,12 +30,12 @@ constexpr int kFontPixels = 12;
 // The last column never gets narrower than this; the view scrolls sideways instead.
 constexpr int kRestMinimum = 60;
 constexpr int kHeaderRule = 3;
-const QColor kHeaderColors[TLogTableText::kColumns] = {QColor(0x88, 0x44, 0x44), QColor(0x44, 0x44, 0x88),
-                                                       QColor(0x44, 0x88, 0x44), QColor(0x44, 0x88, 0x44),
-                                                       QColor(0x88, 0x44, 0x88)};
-const QColor kCellColors[TLogTableText::kColumns] = {QColor(0x99, 0x55, 0x55), QColor(0x55, 0x55, 0x99),
-                                                     QColor(0x55, 0x99, 0x55), QColor(0x55, 0x99, 0x55),
-                                                     QColor(0x99, 0x55, 0x99)};
+const QColor kHeaderColors[TLogTableRow::kColumns] = {QColor(0x88, 0x44, 0x44), QColor(0x44, 0x44, 0x88),
+                                                      QColor(0x44, 0x88, 0x44), QColor(0x44, 0x88, 0x44),
+                                                      QColor(0x88, 0x44, 0x88)};
+const QColor kCellColors[TLogTableRow::kColumns] = {QColor(0x99, 0x55, 0x55), QColor(0x55, 0x55, 0x99),
+                                                    QColor(0x55, 0x99, 0x55), QColor(0x55, 0x99, 0x55),
+                                                    QColor(0x99, 0x55, 0x99)};
 const QColor kTint(0xee, 0xee, 0xff);
 // Rows laid out and kept; a screen needs a few dozen.
 constexpr int kLayoutsKept = 400;
@@ -80,47 +81,77 @@ QFont TableFont(bool bBold)
 
 } // namespace
 
-TLogTableText::TLogTableText(const QList<TLogRecord>& records)
+TLogTableRow TLogTableRow::Header()
 {
-    const qsizetype cells = (records.size() + 1) * kColumns;
-    FCellStart.reserve(cells);
-    FCellLength.reserve(cells);
-    FText.reserve(records.size() * 160 + 64);
+    TLogTableRow row;
     // The empty line before the table.
-    FText += u'\n';
-    const auto add = [this](const QString& sCell, bool bLast) {
-        FCellStart.push_back(FText.size());
-        FCellLength.push_back(sCell.size());
-        FText += sCell;
-        FText += u'\n';
-        // The spacer cell after it, which holds nothing.
-        if (!bLast)
-            FText += u'\n';
-    };
+    row.FText += u'\n';
     for (int i = 0; i < kColumns; ++i)
-        add(kCaptions[i], i + 1 == kColumns);
-    for (const TLogRecord& record : records) {
-        const bool chat = record.sKind == kChatSendWord || record.sKind == kChatRecvWord;
-        const QString* fields[kColumns] = {&record.sKind, &record.sDate, &record.sFrom, &record.sTo,
-                                           &record.sText};
-        for (int i = 0; i < kColumns; ++i)
-            add(ShownAsHtml(chat ? LogChatUnescaped(*fields[i]) : *fields[i], i + 1 == kColumns),
-                i + 1 == kColumns);
-    }
+        row.Add(i, kCaptions[i]);
+    return row;
 }
 
-QStringView TLogTableText::Cell(int iRow, int iColumn) const
+TLogTableRow::TLogTableRow(const TLogRecord& record)
 {
-    const int cell = iRow * kColumns + iColumn;
-    return QStringView(FText).mid(FCellStart[cell], FCellLength[cell]);
+    const bool chat = record.sKind == kChatSendWord || record.sKind == kChatRecvWord;
+    const QString* fields[kColumns] = {&record.sKind, &record.sDate, &record.sFrom, &record.sTo,
+                                       &record.sText};
+    FText.reserve(160);
+    for (int i = 0; i < kColumns; ++i)
+        Add(i, ShownAsHtml(chat ? LogChatUnescaped(*fields[i]) : *fields[i], i + 1 == kColumns));
+}
+
+void TLogTableRow::Add(int iColumn, const QString& sCell)
+{
+    FCellStart[iColumn] = FText.size();
+    FCellLength[iColumn] = sCell.size();
+    FText += sCell;
+    FText += u'\n';
+    // The spacer cell after it, which holds nothing.
+    if (iColumn + 1 < kColumns)
+        FText += u'\n';
+}
+
+bool LogTableTextBetween(const TLogRecords& records, int iFirstRecord, TLogTablePlace from, TLogTablePlace to,
+                         qsizetype iMaxLength, QString& sText, const std::atomic<bool>* bStop)
+{
+    sText.clear();
+    for (int row = from.iRow; row <= to.iRow; ++row) {
+        if (bStop && *bStop)
+            return false;
+        const qsizetype begin = row == from.iRow ? from.iOffset : 0;
+        // The end of the table, or a selection that ends where a row begins.
+        if (row == to.iRow && to.iOffset <= begin)
+            break;
+        const int record = row - 1 - iFirstRecord;
+        if (row > 0 && (record < 0 || record >= records.Count()))
+            break;
+        const TLogTableRow shown = row == 0 ? TLogTableRow::Header() : TLogTableRow(records.At(record));
+        const qsizetype end =
+            std::min(row == to.iRow ? to.iOffset : shown.Text().size(), shown.Text().size());
+        if (begin >= end)
+            continue;
+        if (sText.size() + end - begin > iMaxLength)
+            return false;
+        sText += QStringView(shown.Text()).mid(begin, end - begin);
+    }
+    return true;
 }
 
 struct TLogTableView::TRowLayout {
-    std::unique_ptr<QTextLayout> cells[TLogTableText::kColumns];
+    explicit TRowLayout(TLogTableRow shown) : row(std::move(shown)) {}
+    TLogTableRow row;
+    std::unique_ptr<QTextLayout> cells[TLogTableRow::kColumns];
     int iHeight = 0;
 };
 
-TLogTableView::TLogTableView(QWidget* parent) : QAbstractScrollArea(parent), FTable(new TLogTableText)
+struct TLogTableView::TCopy {
+    std::atomic<bool> bStop{false};
+    std::thread thread;
+};
+
+TLogTableView::TLogTableView(QWidget* parent)
+    : QAbstractScrollArea(parent), FSource(std::make_shared<TLogRecordList>())
 {
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::white);
@@ -138,16 +169,47 @@ TLogTableView::TLogTableView(QWidget* parent) : QAbstractScrollArea(parent), FTa
     ScrollRangeSet();
 }
 
-TLogTableView::~TLogTableView() = default;
+TLogTableView::~TLogTableView()
+{
+    CopyStop();
+}
 
 void TLogTableView::SetRecords(const QList<TLogRecord>& records)
 {
-    FTable = std::make_unique<TLogTableText>(records);
+    SetSource(std::make_shared<TLogRecordList>(records));
+}
+
+void TLogTableView::SetSource(std::shared_ptr<const TLogRecords> source)
+{
+    FSource = std::move(source);
+    FRowCount = FSource->Count() + 1;
     FLayouts.clear();
-    FAnchor = FPosition = 0;
+    FAnchor = FPosition = {};
     SetTopRow(0);
     ScrollRangeSet();
     viewport()->update();
+}
+
+void TLogTableView::RecordsAdded()
+{
+    const TLogTablePlace oldEnd = End();
+    FRowCount = FSource->Count() + 1;
+    if (FAnchor == oldEnd)
+        FAnchor = End();
+    if (FPosition == oldEnd)
+        FPosition = End();
+    ScrollRangeSet();
+    viewport()->update();
+}
+
+TLogTableRow TLogTableView::Row(int iRow)
+{
+    return RowLayout(iRow).row;
+}
+
+bool TLogTableView::AtStart() const
+{
+    return TopRow() == 0 && FTopOffset == 0 && horizontalScrollBar()->value() == 0 && FAnchor == FPosition;
 }
 
 int TLogTableView::TopRow() const
@@ -189,27 +251,73 @@ void TLogTableView::ScrollByPixels(int iPixels)
 
 void TLogTableView::SelectAll()
 {
-    Select(0, FTable->Text().size());
+    Select({}, End());
 }
 
-void TLogTableView::Select(qsizetype iAnchor, qsizetype iPosition)
+void TLogTableView::Select(TLogTablePlace anchor, TLogTablePlace position)
 {
-    const qsizetype size = FTable->Text().size();
-    FAnchor = std::clamp<qsizetype>(iAnchor, 0, size);
-    FPosition = std::clamp<qsizetype>(iPosition, 0, size);
+    const auto clamped = [this](TLogTablePlace place) {
+        if (place >= End())
+            return End();
+        place.iRow = std::max(place.iRow, 0);
+        place.iOffset = std::clamp<qsizetype>(place.iOffset, 0, Row(place.iRow).Text().size());
+        return place;
+    };
+    FAnchor = clamped(anchor);
+    FPosition = clamped(position);
     viewport()->update();
 }
 
-QString TLogTableView::SelectedText() const
+QString TLogTableView::SelectedText()
 {
-    const qsizetype from = std::min(FAnchor, FPosition);
-    return FTable->Text().mid(from, std::max(FAnchor, FPosition) - from);
+    QString text;
+    LogTableTextBetween(*FSource, 0, std::min(FAnchor, FPosition), std::max(FAnchor, FPosition),
+                        std::numeric_limits<qsizetype>::max(), text);
+    return text;
 }
 
 void TLogTableView::Copy()
 {
-    if (FAnchor != FPosition)
-        QApplication::clipboard()->setText(SelectedText());
+    if (FAnchor == FPosition)
+        return;
+    CopyStop();
+    const TLogTablePlace from = std::min(FAnchor, FPosition);
+    const TLogTablePlace to = std::max(FAnchor, FPosition);
+    // Only the records the selection reaches go to the thread.
+    const int first = std::max(0, from.iRow - 1);
+    const std::shared_ptr<const TLogRecords> part =
+        FSource->Part(first, std::clamp(to.iRow, first, FSource->Count()));
+    FCopy = std::make_unique<TCopy>();
+    TCopy* copy = FCopy.get();
+    const int number = ++FCopyNumber;
+    copy->thread = std::thread([this, copy, number, part, first, from, to] {
+        QString text;
+        const bool bFits = LogTableTextBetween(*part, first, from, to, LogCopyMaxLength, text, &copy->bStop);
+        if (copy->bStop)
+            return;
+        if (!bFits)
+            text = QString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, number, bFits, text] {
+                if (number != FCopyNumber || !FCopy)
+                    return;
+                CopyStop();
+                if (bFits)
+                    QApplication::clipboard()->setText(text);
+                emit CopyEnded(bFits);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TLogTableView::CopyStop()
+{
+    if (!FCopy)
+        return;
+    FCopy->bStop = true;
+    FCopy->thread.join();
+    FCopy.reset();
 }
 
 int TLogTableView::TableWidth() const
@@ -217,7 +325,7 @@ int TLogTableView::TableWidth() const
     int fixed = 0;
     for (int width : kWidths)
         fixed += width;
-    fixed += kSpacer * (TLogTableText::kColumns - 1);
+    fixed += kSpacer * (TLogTableRow::kColumns - 1);
     return std::max(viewport()->width() - 2 * kMargin, fixed + kRestMinimum);
 }
 
@@ -233,7 +341,7 @@ int TLogTableView::CellWidth(int iColumn) const
 {
     if (kWidths[iColumn] > 0)
         return kWidths[iColumn];
-    int used = kSpacer * (TLogTableText::kColumns - 1);
+    int used = kSpacer * (TLogTableRow::kColumns - 1);
     for (int width : kWidths)
         used += width;
     return TableWidth() - used;
@@ -248,14 +356,16 @@ const TLogTableView::TRowLayout& TLogTableView::RowLayout(int iRow)
     }
     if (const auto found = FLayouts.constFind(iRow); found != FLayouts.constEnd())
         return **found;
+    // The decoded rows are only those laid out: a screen and what was near it lately.
     if (FLayouts.size() >= kLayoutsKept)
         FLayouts.clear();
-    auto row = std::make_shared<TRowLayout>();
+    auto row = std::make_shared<TRowLayout>(iRow == 0 ? TLogTableRow::Header()
+                                                      : TLogTableRow(FSource->At(iRow - 1)));
     const QFont font = TableFont(iRow == 0);
     int height = 0;
-    for (int i = 0; i < TLogTableText::kColumns; ++i) {
+    for (int i = 0; i < TLogTableRow::kColumns; ++i) {
         // A line break of the text is a line separator to the layout, one character as "\n" is.
-        QString text = FTable->Cell(iRow, i).toString();
+        QString text = row->row.Cell(i).toString();
         text.replace(u'\n', QChar::LineSeparator);
         auto layout = std::make_unique<QTextLayout>(text, font);
         QTextOption option;
@@ -280,7 +390,7 @@ const TLogTableView::TRowLayout& TLogTableView::RowLayout(int iRow)
 void TLogTableView::ScrollRangeSet()
 {
     // The last row may rise to the top only as far as the rows below fill the view.
-    const int rows = FTable->RowCount();
+    const int rows = RowCount();
     int last = rows - 1;
     int filled = RowLayout(last).iHeight;
     while (last > 0 && filled + RowLayout(last - 1).iHeight <= viewport()->height() - kMargin) {
@@ -298,25 +408,30 @@ void TLogTableView::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     painter.translate(-horizontalScrollBar()->value(), 0);
-    const qsizetype selFrom = std::min(FAnchor, FPosition);
-    const qsizetype selTo = std::max(FAnchor, FPosition);
+    const TLogTablePlace selFrom = std::min(FAnchor, FPosition);
+    const TLogTablePlace selTo = std::max(FAnchor, FPosition);
     const QPalette& colours = palette();
     int y = RowTop();
-    for (int row = TopRow(); row < FTable->RowCount() && y < viewport()->height(); ++row) {
+    for (int row = TopRow(); row < RowCount() && y < viewport()->height(); ++row) {
         const TRowLayout& layout = RowLayout(row);
+        // The part of the row's text selected, by its offsets in the row.
+        const qsizetype rowFrom = selFrom.iRow < row ? 0 : selFrom.iRow == row ? selFrom.iOffset : -1;
+        const qsizetype rowTo = selTo.iRow > row    ? layout.row.Text().size()
+                                : selTo.iRow == row ? selTo.iOffset
+                                                    : -1;
         // The newest record is tinted, then every other one.
         if (row > 0 && row % 2 == 1)
             painter.fillRect(QRect(kMargin, y, TableWidth(), layout.iHeight), kTint);
-        for (int i = 0; i < TLogTableText::kColumns; ++i) {
+        for (int i = 0; i < TLogTableRow::kColumns; ++i) {
             const QRect cell(CellLeft(i), y, CellWidth(i), layout.iHeight);
-            const qsizetype start = FTable->CellStart(row, i);
-            const qsizetype length = FTable->Cell(row, i).size();
+            const qsizetype start = layout.row.CellStart(i);
+            const qsizetype length = layout.row.Cell(i).size();
             QList<QTextLayout::FormatRange> selections;
-            const qsizetype from = std::max(selFrom, start);
-            const qsizetype to = std::min(selTo, start + length + 1);
-            if (from < to) {
+            const qsizetype from = std::max(rowFrom, start);
+            const qsizetype to = std::min(rowTo, start + length + 1);
+            if (rowFrom >= 0 && from < to) {
                 // A cell selected whole is highlighted whole, as the HTML view does.
-                if (selFrom <= start && selTo > start + length)
+                if (rowFrom <= start && rowTo > start + length)
                     painter.fillRect(cell, colours.highlight());
                 QTextLayout::FormatRange range;
                 range.start = static_cast<int>(from - start);
@@ -346,46 +461,46 @@ bool TLogTableView::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-qsizetype TLogTableView::OffsetAt(const QPoint& point)
+TLogTablePlace TLogTableView::PlaceAt(const QPoint& point)
 {
     const int x = point.x() + horizontalScrollBar()->value();
     int y = RowTop();
     int row = TopRow();
     if (point.y() < y)
-        return FTable->CellStart(row, 0);
-    for (; row < FTable->RowCount(); ++row) {
+        return {row, RowLayout(row).row.CellStart(0)};
+    for (; row < RowCount(); ++row) {
         const int height = RowLayout(row).iHeight;
         if (point.y() < y + height)
             break;
         y += height;
     }
-    if (row >= FTable->RowCount())
-        return FTable->Text().size();
+    if (row >= RowCount())
+        return End();
     const TRowLayout& layout = RowLayout(row);
     int column = 0;
-    while (column + 1 < TLogTableText::kColumns && x >= CellLeft(column + 1))
+    while (column + 1 < TLogTableRow::kColumns && x >= CellLeft(column + 1))
         ++column;
-    const qsizetype start = FTable->CellStart(row, column);
+    const qsizetype start = layout.row.CellStart(column);
     if (x < CellLeft(column))
-        return start;
+        return {row, start};
     if (x >= CellLeft(column) + CellWidth(column))
-        return start + FTable->Cell(row, column).size();
+        return {row, start + layout.row.Cell(column).size()};
     const QTextLayout& cell = *layout.cells[column];
     const QPointF inCell(x - CellLeft(column) - kPadding, point.y() - y - kPadding);
     for (int i = 0; i < cell.lineCount(); ++i) {
         const QTextLine line = cell.lineAt(i);
         if (inCell.y() < line.y() + line.height() || i + 1 == cell.lineCount())
-            return start + line.xToCursor(inCell.x());
+            return {row, start + line.xToCursor(inCell.x())};
     }
-    return start;
+    return {row, start};
 }
 
 void TLogTableView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype offset = OffsetAt(event->position().toPoint());
-    Select(event->modifiers() & Qt::ShiftModifier ? FAnchor : offset, offset);
+    const TLogTablePlace place = PlaceAt(event->position().toPoint());
+    Select(event->modifiers() & Qt::ShiftModifier ? FAnchor : place, place);
     FSelecting = true;
 }
 
@@ -400,7 +515,7 @@ void TLogTableView::mouseMoveEvent(QMouseEvent* event)
     else if (point.y() >= viewport()->height())
         ScrollByPixels(kArrowPixels);
     point.setY(std::clamp(point.y(), 0, viewport()->height() - 1));
-    Select(FAnchor, OffsetAt(point));
+    Select(FAnchor, PlaceAt(point));
 }
 
 void TLogTableView::mouseReleaseEvent(QMouseEvent* event)

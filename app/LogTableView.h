@@ -8,37 +8,93 @@
 #include <QMenu>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
+#include <atomic>
+#include <compare>
 #include <memory>
-#include <vector>
+#include <thread>
 
-// The log viewer's table as text: its header row and a row per record, each of
-// five cells as LogTableHtml shows them (chat fields unescaped, line breaks as
-// "\n"). The whole text is what the HTML view of that table gives for a
-// selection of everything: an empty line, then every cell of every row, the
-// spacer cells between them included, each ended by "\n".
-class TLogTableText {
+// The records a log table shows, the newest first. A log of years is read from
+// its file record by record as rows come into sight, so only those are ever decoded.
+class TLogRecords {
+public:
+    virtual ~TLogRecords() = default;
+    virtual int Count() const = 0;
+    // Record i, below Count().
+    virtual TLogRecord At(int i) const = 0;
+    // Records iFrom to iTo - 1 for another thread to read, as record 0 on: they
+    // stay readable when this source has gone or grown.
+    virtual std::shared_ptr<const TLogRecords> Part(int iFrom, int iTo) const = 0;
+};
+
+// Records held in memory.
+class TLogRecordList : public TLogRecords {
+public:
+    explicit TLogRecordList(QList<TLogRecord> records = {}) : FRecords(std::move(records)) {}
+    int Count() const override { return static_cast<int>(FRecords.size()); }
+    TLogRecord At(int i) const override { return FRecords[i]; }
+    std::shared_ptr<const TLogRecords> Part(int iFrom, int iTo) const override
+    {
+        return std::make_shared<TLogRecordList>(FRecords.mid(iFrom, iTo - iFrom));
+    }
+
+private:
+    QList<TLogRecord> FRecords;
+};
+
+// One row of the log viewer's table as text: its five cells as LogTableHtml shows
+// them (chat fields unescaped, white space folded as HTML folds it, line breaks
+// as "\n"), and the row's text as the HTML view of that table gives it for a
+// selection: every cell ended by "\n", the empty spacer cell between two. The
+// header row's text begins with the empty line before the table.
+class TLogTableRow {
 public:
     static constexpr int kColumns = 5;
 
-    explicit TLogTableText(const QList<TLogRecord>& records = {});
+    static TLogTableRow Header();
+    explicit TLogTableRow(const TLogRecord& record);
 
-    // The header row is row 0.
-    int RowCount() const { return static_cast<int>(FCellStart.size() / kColumns); }
-    QStringView Cell(int iRow, int iColumn) const;
-    // Where the cell's text begins in Text().
-    qsizetype CellStart(int iRow, int iColumn) const { return FCellStart[iRow * kColumns + iColumn]; }
     const QString& Text() const { return FText; }
+    QStringView Cell(int iColumn) const
+    {
+        return QStringView(FText).mid(FCellStart[iColumn], FCellLength[iColumn]);
+    }
+    // Where the cell's text begins in Text().
+    qsizetype CellStart(int iColumn) const { return FCellStart[iColumn]; }
 
 private:
+    TLogTableRow() = default;
+    void Add(int iColumn, const QString& sCell);
+
     QString FText;
-    std::vector<qsizetype> FCellStart;
-    std::vector<qsizetype> FCellLength;
+    qsizetype FCellStart[kColumns] = {};
+    qsizetype FCellLength[kColumns] = {};
 };
 
+// A place in the table's text: a row (0 the header, record i row i + 1) and an
+// offset into that row's text. The end of the table is the start of the row past the last.
+struct TLogTablePlace {
+    int iRow = 0;
+    qsizetype iOffset = 0;
+    auto operator<=>(const TLogTablePlace&) const = default;
+};
+
+// The table's text from one place to another, into sText: the header row, then
+// a row for each record, the records given beginning with record iFirstRecord
+// (those before the first place are not needed). False, with the text so far,
+// when it would pass iMaxLength characters or once bStop is set.
+bool LogTableTextBetween(const TLogRecords& records, int iFirstRecord, TLogTablePlace from, TLogTablePlace to,
+                         qsizetype iMaxLength, QString& sText, const std::atomic<bool>* bStop = nullptr);
+
+// The most a copy puts on the clipboard. The clipboard holds it as text and hands
+// each program that pastes it a copy of its own in UTF-8; a selection of a whole
+// log of years would take several times the log in memory, and no program takes
+// such a paste.
+inline constexpr qsizetype LogCopyMaxLength = 8 * 1024 * 1024;
+
 // Shows the log's table and lays out only the rows in sight, so a log of any
-// length shows at once. Its scroll bar counts rows, the keys and the wheel move
-// by pixels so that a row taller than the view can be read; text is selected with the mouse
+// length shows at once; the records come from their source as rows come into
+// sight. Its scroll bar counts rows, the keys and the wheel move by pixels so
+// that a row taller than the view can be read; text is selected with the mouse
 // (from one place to another in reading order, as in a browser) or all at once,
 // and copied as plain text.
 class TLogTableView : public QAbstractScrollArea {
@@ -49,10 +105,22 @@ public:
     ~TLogTableView() override;
 
     void SetRecords(const QList<TLogRecord>& records);
-    const TLogTableText& Table() const { return *FTable; }
+    // Shows these records from the top, with nothing selected.
+    void SetSource(std::shared_ptr<const TLogRecords> source);
+    // The source has more records than before, after those shown: the view stays
+    // where it is, and a selection to the end of the table reaches the new end.
+    void RecordsAdded();
+
+    // The header row and a row for each record.
+    int RowCount() const { return FRowCount; }
+    TLogTableRow Row(int iRow);
+    TLogTablePlace End() const { return {FRowCount, 0}; }
 
     QMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
+
+    // As SetSource leaves it: at the top, with nothing selected.
+    bool AtStart() const;
 
     // The row at the top of the view, and how many of its pixels are above it.
     int TopRow() const;
@@ -63,14 +131,21 @@ public:
     void ScrollByPixels(int iPixels);
 
     void SelectAll();
-    // Offsets into Table().Text(), the anchor first; the selection is the range between.
-    void Select(qsizetype iAnchor, qsizetype iPosition);
-    QString SelectedText() const;
-    // Copies the selection to the clipboard.
+    // The selection is the text between these places, the anchor first.
+    void Select(TLogTablePlace anchor, TLogTablePlace position);
+    QString SelectedText();
+    // Puts the selection on the clipboard; its text is put together on a thread of
+    // its own, the view going on meanwhile, and CopyEnded tells when it is there.
     void Copy();
+    // A copy under way.
+    bool Copying() const { return FCopy != nullptr; }
 
-    // The text offset under a point of the viewport (the nearest one in a row's gaps).
-    qsizetype OffsetAt(const QPoint& point);
+    // The place in the text under a point of the viewport (the nearest one in a row's gaps).
+    TLogTablePlace PlaceAt(const QPoint& point);
+
+signals:
+    // bCopied: on the clipboard; false when the selection was longer than LogCopyMaxLength.
+    void CopyEnded(bool bCopied);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +160,7 @@ protected:
 
 private:
     struct TRowLayout;
+    struct TCopy;
 
     const TRowLayout& RowLayout(int iRow);
     int TableWidth() const;
@@ -93,14 +169,19 @@ private:
     int CellLeft(int iColumn) const;
     int CellWidth(int iColumn) const;
     void ScrollRangeSet();
+    void CopyStop();
 
-    std::unique_ptr<TLogTableText> FTable;
+    std::shared_ptr<const TLogRecords> FSource;
+    int FRowCount = 1;
     QHash<int, std::shared_ptr<TRowLayout>> FLayouts;
     int FLayoutWidth = -1;
-    qsizetype FAnchor = 0;
-    qsizetype FPosition = 0;
+    TLogTablePlace FAnchor;
+    TLogTablePlace FPosition;
     bool FSelecting = false;
     int FTopOffset = 0;
     bool FOwnScroll = false;
     QPointer<QMenu> FPopupMenu;
+    std::unique_ptr<TCopy> FCopy;
+    // Tells a copy's result from that of one stopped since.
+    int FCopyNumber = 0;
 };

@@ -1,6 +1,7 @@
 #include "LogUnit.h"
 
 #include "LogFile.h"
+#include "LogIndex.h"
 #include "LogTableView.h"
 #include "LogWriter.h"
 #include "MessageBox.h"
@@ -10,8 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +34,9 @@ const QString kReadError =
     QStringLiteral("ログファイルの読み込みに失敗しました。ログファイルが手動で改変されたか、"
                    "ファイルが壊れている可能性があります。");
 const QString kReadErrorStatus = QStringLiteral("ログファイルが不正です。");
+const QString kReadingStatus = QStringLiteral("ログを読み込んでいます...");
+const QString kCopyTooLarge =
+    QStringLiteral("選択された範囲が大きすぎるため、クリップボードにコピーできませんでした。");
 const QString kPasswordStatus = QStringLiteral("パスワードを入力してください");
 const QString kDeleteQuestion =
     QStringLiteral("保存されているログを全て消去します。\r一度消去したログを元に戻すこと"
@@ -43,22 +45,6 @@ const QString kDeleteQuestion =
 const QString kDeleteError =
     QStringLiteral("ログを削除することができませんでした。\rログファイルが存在する場合は、"
                    "読み込み専用になっていないか、ロックされていないかを確認してください。");
-
-// The records of the log; none when there is no log. False when the file is
-// there but cannot be read.
-bool LogFileRecords(const QString& sFileName, QList<TLogRecord>& records)
-{
-    if (!QFileInfo::exists(sFileName))
-        return true;
-    QFile file(sFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    records = LogRecordsRead(bytes);
-    return true;
-}
 
 } // namespace
 
@@ -88,19 +74,14 @@ void LogWrite(TLogKind iKind, const QString& sFrom, const QString& sTo, const QS
     LogWriter().Add(LogFileName(), LogRecordBytes(iKind, sFrom, sTo, sText, SystemClock::Now()));
 }
 
-void LogWriteLines(const QList<TLogLine>& lines)
-{
-    const auto now = SystemClock::Now();
-    QList<QByteArray> records;
-    records.reserve(lines.size());
-    for (const TLogLine& line : lines)
-        records << LogRecordBytes(line.iKind, line.sFrom, line.sTo, line.sText, now);
-    LogWriter().Add(LogFileName(), records);
-}
-
 void LogWriteWait()
 {
     LogWriter().Wait();
+}
+
+bool LogWriteThen(QObject* context, std::function<void()> done)
+{
+    return LogWriter().WhenWritten(context, std::move(done));
 }
 
 void LogFormShow()
@@ -127,6 +108,10 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     connect(pmBrowserAllSelect, &QAction::triggered, this, &TLogForm::pmBrowserAllSelectClick);
     connect(pmBrowserCopy, &QAction::triggered, this, &TLogForm::pmBrowserCopyClick);
     wbLog->SetPopupMenu(pmBrowser);
+    connect(wbLog, &TLogTableView::CopyEnded, this, [](bool bCopied) {
+        if (!bCopied)
+            MessageBoxShow(kCopyTooLarge, ApplicationTitle, MessageBox::MB_ICONWARNING);
+    });
 
     // The lock covers the table; its panel stays centred as the window changes size.
     pnPasswordBack = new QWidget(pnClient);
@@ -169,10 +154,11 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     clientLayout->addWidget(pnPasswordBack, 0, 0);
     clientLayout->addWidget(pnFooter, 1, 0);
 
+    // The table is built behind the lock; the lock only covers it.
+    PrLocked = SecurityLog;
     LogLoad();
     PanelVisibleSet();
-    // The table is built behind the lock; the lock only covers it.
-    if (SecurityLog) {
+    if (PrLocked) {
         btAllDelete->hide();
         btRefresh->hide();
         pnPasswordBack->raise();
@@ -183,6 +169,8 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
         edPassword->setFocus();
     } else {
         pnPasswordBack->hide();
+        // The keys move through the log from the start.
+        wbLog->setFocus();
     }
     // A viewer waiting for its password opens once the applied settings lift the
     // lock, as the right password would.
@@ -211,21 +199,95 @@ void TLogForm::StatusTextSet(const QString& sText)
 
 void TLogForm::LogLoad()
 {
-    // What was written before the load is in it.
-    LogWriteWait();
-    QList<TLogRecord> records;
-    if (LogFileRecords(LogFileName(), records)) {
-        PrRecordCount = static_cast<int>(records.size());
-        btAllDelete->setEnabled(PrRecordCount > 0);
+    const int load = ++PrLoad;
+    PrReading = true;
+    PrLoadedStatus = kReadingStatus;
+    if (!PrLocked)
+        StatusTextSet(PrLoadedStatus);
+    // What was written before the load is in it. While records are still on their
+    // way to a long log, the file as it stands shows at once, and the file they
+    // land in takes its place once they are there.
+    PrLanding = true;
+    if (!LogWriteThen(this, [this, load] { LogLanded(load); }))
+        LogRead(load);
+}
+
+void TLogForm::LogLanded(int iLoad)
+{
+    if (iLoad != PrLoad || !PrReading)
+        return;
+    PrLanding = false;
+    // A user already looking through the file as it stood goes on with it: what
+    // landed since shows at the next refresh, as records written later do.
+    if (PrIndexLoad == iLoad && PrIndexShown && !wbLog->AtStart()) {
+        if (PrIndex->Done())
+            LogEnded(PrIndex.get(), true);
+        return;
+    }
+    LogRead(iLoad);
+}
+
+void TLogForm::LogRead(int iLoad)
+{
+    PrIndex = std::make_shared<TLogIndex>();
+    PrIndexLoad = iLoad;
+    PrIndexShown = false;
+    const TLogIndex* index = PrIndex.get();
+    connect(PrIndex.get(), &TLogIndex::Found, this, [this, index] { LogFound(index); });
+    connect(PrIndex.get(), &TLogIndex::Ended, this, [this, index](bool bRead) { LogEnded(index, bRead); });
+    PrIndex->Open(LogFileName());
+}
+
+void TLogForm::LogFound(const TLogIndex* index)
+{
+    if (index != PrIndex.get())
+        return;
+    if (PrIndexShown) {
+        wbLog->RecordsAdded();
+    } else {
+        wbLog->SetSource(PrIndex);
+        PrIndexShown = true;
+    }
+    PrRecordCount = PrIndex->Count();
+    btAllDelete->setEnabled(PrRecordCount > 0);
+}
+
+void TLogForm::LogEnded(const TLogIndex* index, bool bRead)
+{
+    // The count waits while the file that records are landing in may yet take this one's place.
+    if (index != PrIndex.get() || (bRead && PrLanding))
+        return;
+    PrReading = false;
+    if (bRead) {
+        if (!PrIndexShown)
+            wbLog->SetSource(PrIndex);
+        PrIndexShown = true;
+        PrRecordCount = PrIndex->Count();
         PrLoadedStatus = LogCountText(PrRecordCount, SystemClock::Now());
     } else {
+        // Nothing of a file that cannot be read is shown, not even what was read of it.
+        wbLog->SetRecords({});
+        PrIndexShown = false;
         PrRecordCount = -1;
-        btAllDelete->setEnabled(false);
-        MessageBoxShow(kReadError, ApplicationTitle, MessageBox::MB_ICONWARNING);
         PrLoadedStatus = kReadErrorStatus;
     }
-    wbLog->SetRecords(records);
-    StatusTextSet(PrLoadedStatus);
+    btAllDelete->setEnabled(PrRecordCount > 0);
+    if (!PrLocked)
+        StatusTextSet(PrLoadedStatus);
+    if (!bRead)
+        MessageBoxShow(kReadError, ApplicationTitle, MessageBox::MB_ICONWARNING);
+}
+
+void TLogForm::LogShowNone()
+{
+    ++PrLoad;
+    PrIndex.reset();
+    PrIndexShown = false;
+    PrReading = false;
+    PrLanding = false;
+    wbLog->SetRecords({});
+    PrRecordCount = 0;
+    btAllDelete->setEnabled(false);
 }
 
 void TLogForm::btPasswordOkClick()
@@ -237,6 +299,7 @@ void TLogForm::btPasswordOkClick()
         return;
     }
     pnPasswordBack->hide();
+    PrLocked = false;
     wbLog->setEnabled(true);
     btAllDelete->show();
     btRefresh->show();
@@ -255,14 +318,18 @@ void TLogForm::btAllDeleteClick()
     if (!AskYes(kDeleteQuestion, YesNoQuestionNoDefault))
         return;
     // The records written before the question go with the rest.
-    LogWriteWait();
+    LogWriteThen(this, [this] { LogDelete(); });
+}
+
+void TLogForm::LogDelete()
+{
     if (!LogFileDelete(LogFileName())) {
         MessageBoxShow(kDeleteError, ApplicationTitle, MessageBox::MB_ICONWARNING);
         return;
     }
-    LogLoad();
-    StatusTextSet(LogDeletedText(SystemClock::Now()));
-    btAllDelete->setEnabled(false);
+    LogShowNone();
+    PrLoadedStatus = LogDeletedText(SystemClock::Now());
+    StatusTextSet(PrLoadedStatus);
 }
 
 void TLogForm::btCloseClick()

@@ -31,12 +31,6 @@ void TLogWriter::Add(const QString& sFileName, const QByteArray& record)
     FHandOver.Ask();
 }
 
-void TLogWriter::Add(const QString& sFileName, const QList<QByteArray>& records)
-{
-    for (const QByteArray& record : records)
-        Add(sFileName, record);
-}
-
 void TLogWriter::HandOver()
 {
     if (FGathered.isEmpty())
@@ -50,7 +44,10 @@ void TLogWriter::HandOver()
     }
     {
         const std::lock_guard lock(FMutex);
-        FPending.append(std::move(batches));
+        for (TPending& batch : batches) {
+            batch.iNumber = ++FAdded;
+            FPending.append(std::move(batch));
+        }
     }
     FChanged.notify_all();
 }
@@ -63,6 +60,20 @@ void TLogWriter::Wait()
         FChanged.wait(lock, [this] { return FPending.isEmpty() && !FWriting; });
     }
     TellLost();
+}
+
+bool TLogWriter::WhenWritten(QObject* context, std::function<void()> done)
+{
+    FHandOver.RunNow();
+    {
+        const std::lock_guard lock(FMutex);
+        if (FWritten < FAdded) {
+            FWhenWritten.append({FAdded, context, std::move(done)});
+            return false;
+        }
+    }
+    done();
+    return true;
 }
 
 void TLogWriter::Run()
@@ -82,12 +93,30 @@ void TLogWriter::Run()
         QByteArray records;
         for (qsizetype i = count - 1; i >= 0; --i)
             records += FPending[i].records;
+        const quint64 iTaken = FPending[count - 1].iNumber;
         FPending.remove(0, count);
         FWriting = true;
         lock.unlock();
         const bool written = LogFilePrepend(sFileName, records);
         lock.lock();
         FWriting = false;
+        FWritten = iTaken;
+        for (qsizetype i = 0; i < FWhenWritten.size();) {
+            if (FWhenWritten[i].iNumber > FWritten) {
+                ++i;
+                continue;
+            }
+            // The context is looked at on its own thread, where it may go.
+            if (QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    FHome.get(),
+                    [context = std::move(FWhenWritten[i].context), done = std::move(FWhenWritten[i].done)] {
+                        if (context)
+                            done();
+                    },
+                    Qt::QueuedConnection);
+            FWhenWritten.remove(i);
+        }
         if (!written) {
             FLost += iRecords;
             // Past the program's end there is no one left to tell.

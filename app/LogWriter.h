@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <condition_variable>
 #include <functional>
@@ -33,22 +34,30 @@ public:
 
     // Called on the thread that made the writer.
     void Add(const QString& sFileName, const QByteArray& record);
-    // Records that came together, oldest first, as Add would take them one by one.
-    void Add(const QString& sFileName, const QList<QByteArray>& records);
     // Returns when every record added so far is in its file or lost, after
     // telling the losses not yet told.
     void Wait();
+    // Runs done once every record added so far is in its file or lost, without
+    // waiting for it: at once when none is waiting (true), else on the thread that
+    // made the writer after the rewrite that took the last of them, if context is still there.
+    bool WhenWritten(QObject* context, std::function<void()> done);
 
 private:
     struct TPending {
         QString sFileName;
         QByteArray records; // the newest on top
         int iCount = 0;
+        quint64 iNumber = 0; // of the batch that brought them
     };
     // The records of this turn for one file, oldest first.
     struct TGathered {
         QString sFileName;
         QList<QByteArray> records;
+    };
+    struct TWhenWritten {
+        quint64 iNumber; // the last batch it waits for
+        QPointer<QObject> context;
+        std::function<void()> done;
     };
 
     // Gives the thread the batches of this turn.
@@ -68,5 +77,9 @@ private:
     bool FWriting = false;
     bool FStopping = false;
     int FLost = 0;
+    // The Adds so far, and the last one in its file or lost.
+    quint64 FAdded = 0;
+    quint64 FWritten = 0;
+    QList<TWhenWritten> FWhenWritten;
     std::thread FThread;
 };

@@ -1,6 +1,7 @@
 #include "OptionAbsenceAddUnit.h"
 
 #include "OptionRules.h"
+#include "UnsendableText.h"
 
 #include <QLineEdit>
 
@@ -14,6 +15,9 @@ TOptionAbsenceAddForm::TOptionAbsenceAddForm(QStringList slTitles)
 
 void TOptionAbsenceAddForm::btOkClick()
 {
+    // The name travels with the away state; it is compared with the others as it will be stored.
+    if (!UnsendableSettle(edInput, QStringLiteral("種類名")))
+        return;
     if (const auto refusal = AbsenceAddCheck(edInput->text(), PrTitles)) {
         Refuse(*refusal, false);
         return;

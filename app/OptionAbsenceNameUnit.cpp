@@ -1,6 +1,7 @@
 #include "OptionAbsenceNameUnit.h"
 
 #include "OptionRules.h"
+#include "UnsendableText.h"
 
 #include <QLineEdit>
 
@@ -14,6 +15,9 @@ TOptionAbsenceNameForm::TOptionAbsenceNameForm(QStringList slTitles, int iSelect
 
 void TOptionAbsenceNameForm::btOkClick()
 {
+    // The name travels with the away state; it is compared with the others as it will be stored.
+    if (!UnsendableSettle(edInput, QStringLiteral("種類名")))
+        return;
     if (const auto refusal = AbsenceNameCheck(edInput->text(), PrTitles, PrSelected)) {
         Refuse(*refusal, false);
         return;

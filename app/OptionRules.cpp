@@ -1,5 +1,6 @@
 #include "OptionRules.h"
 
+#include "AnsiCodePage.h"
 #include "FileAccess.h"
 #include "FileSave.h"
 #include "IniFile.h"
@@ -50,6 +51,21 @@ bool PortOutOfRange(int iPort)
 }
 
 } // namespace
+
+std::vector<TOptionUnsendable> OptionUnsendableEntries(const TOptionEntries& entries)
+{
+    std::vector<TOptionUnsendable> found;
+    if (!AnsiCodePage::Unmapped(entries.sHandleName).empty())
+        found.push_back(
+            {TOptionPage::Profile, QStringLiteral("edHandleName"), -1, QStringLiteral("ハンドル名")});
+    if (entries.pAbsence) {
+        for (int i = 0; i < AbsenceMessageCount; ++i)
+            if (!AnsiCodePage::Unmapped((*entries.pAbsence)[size_t(i)].sMessage).empty())
+                found.push_back({TOptionPage::Absence, QStringLiteral("mmAbsenceMessage"), i,
+                                 QStringLiteral("不在メッセージ")});
+    }
+    return found;
+}
 
 int OptionPortValue(const QString& sText, int iFallback)
 {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The rules of the options window and its input dialogs, without widgets: the
 // checks of the apply, the checks of the three dialogs, and the move of the
@@ -34,6 +35,18 @@ struct TOptionRefusal {
 };
 
 std::optional<TOptionRefusal> OptionApplyCheck(const TOptionEntries& entries);
+
+// An entry that goes out to the peers and holds characters the code page lacks:
+// where it is, as a refusal names it, and how the question names it.
+struct TOptionUnsendable {
+    TOptionPage Page = TOptionPage::Profile;
+    QString sControl;
+    int iAbsenceIndex = -1;
+    QString sWhere;
+    bool operator==(const TOptionUnsendable&) const = default;
+};
+// In the order of the checks: the handle name, then the away messages.
+std::vector<TOptionUnsendable> OptionUnsendableEntries(const TOptionEntries& entries);
 
 // A port edit's number; iFallback when the text is not one.
 int OptionPortValue(const QString& sText, int iFallback);

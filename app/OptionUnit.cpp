@@ -19,6 +19,7 @@
 #include "ProjectImages.h"
 #include "SettingsStore.h"
 #include "TaskIcon.h"
+#include "UnsendableText.h"
 #include "UserName.h"
 
 #include <QApplication>
@@ -205,9 +206,11 @@ QLabel* SectionTitle(const QString& sTitle, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<span style=\"color:#ff0000; font-weight:bold;\">■</span>"
-                                  "<span style=\"color:#008080; font-weight:bold;\">%1</span>")
-                       .arg(sTitle.toHtmlEscaped()));
+    // Red and teal, as readable on the page's colour as a dark desktop style leaves them.
+    label->setText(QStringLiteral("<span style=\"color:%1; font-weight:bold;\">■</span>"
+                                  "<span style=\"color:%2; font-weight:bold;\">%3</span>")
+                       .arg(ReadableOnLabel(QColor(0xff, 0x00, 0x00), label).name(),
+                            ReadableOnLabel(QColor(0x00, 0x80, 0x80), label).name(), sTitle.toHtmlEscaped()));
     return label;
 }
 
@@ -1421,15 +1424,20 @@ void TOptionForm::btCancelClick()
 
 // ---------------------------------------------------------------- the apply
 
-void TOptionForm::RefusalShow(const TOptionRefusal& refusal)
+QWidget* TOptionForm::EntryShow(TOptionPage page, int iAbsenceIndex, const QString& sControl)
 {
     QWidget* pages[] = {tsProfile, tsAbsence, tsEvent, tsSound, tsCustomize, tsNetwork, tsPassword};
-    pcOption->setCurrentWidget(pages[int(refusal.Page)]);
-    if (refusal.iAbsenceIndex >= 0) {
-        cbAbsence->setCurrentIndex(refusal.iAbsenceIndex);
+    pcOption->setCurrentWidget(pages[int(page)]);
+    if (iAbsenceIndex >= 0) {
+        cbAbsence->setCurrentIndex(iAbsenceIndex);
         cbAbsenceClick();
     }
-    QWidget* control = findChild<QWidget*>(refusal.sControl);
+    return findChild<QWidget*>(sControl);
+}
+
+void TOptionForm::RefusalShow(const TOptionRefusal& refusal)
+{
+    QWidget* control = EntryShow(refusal.Page, refusal.iAbsenceIndex, refusal.sControl);
     if (auto* line = qobject_cast<QLineEdit*>(control))
         line->selectAll();
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
@@ -1437,6 +1445,19 @@ void TOptionForm::RefusalShow(const TOptionRefusal& refusal)
     if (control)
         control->setFocus();
     Warn(refusal.sText);
+}
+
+bool TOptionForm::UnsendableSettled(const TOptionEntries& entries)
+{
+    for (const TOptionUnsendable& entry : OptionUnsendableEntries(entries)) {
+        QWidget* control = EntryShow(entry.Page, entry.iAbsenceIndex, entry.sControl);
+        if (auto* line = qobject_cast<QLineEdit*>(control); line && !UnsendableSettle(line, entry.sWhere))
+            return false;
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(control);
+            memo && !UnsendableSettle(memo, entry.sWhere))
+            return false;
+    }
+    return true;
 }
 
 void TOptionForm::btUpdateClick()
@@ -1450,6 +1471,9 @@ void TOptionForm::btUpdateClick()
         RefusalShow(*refusal);
         return;
     }
+    // Stored as they go out: the peers and the settings file hold "?" for them.
+    if (!UnsendableSettled(entries))
+        return;
 
     const bool bMultiUser = cbCustomizeMultiUser->isChecked();
     if (bMultiUser != !WindowsUserName.isEmpty()) {

@@ -212,8 +212,13 @@ private:
     QWidget* PageCreate(const QString& sCaption, const QString& sHeader, QWidget*& page,
                         const QString& sPageName);
     void FormCreate();
+    // The page of an entry active, with the away kind shown when it is one; its control.
+    QWidget* EntryShow(TOptionPage page, int iAbsenceIndex, const QString& sControl);
     // The failed check shown: its page active, its control selected and focused, the warning.
     void RefusalShow(const TOptionRefusal& refusal);
+    // Each entry that holds characters the code page lacks asked about where it is
+    // typed; false at the first No, which shows the first such character.
+    bool UnsendableSettled(const TOptionEntries& entries);
     void LabelEnable(QLabel* label, bool bEnabled);
     // Runs a dialog as the options window's child: the window disabled meanwhile.
     void DialogPlace(QWidget* dialog);

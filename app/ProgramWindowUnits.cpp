@@ -37,11 +37,6 @@ void TProgramWindowUnits::LogFormShow()
     ::LogFormShow();
 }
 
-void TProgramWindowUnits::LogWriteLines(const QList<TLogLine>& lines)
-{
-    ::LogWriteLines(lines);
-}
-
 void TProgramWindowUnits::LogWriteWait()
 {
     ::LogWriteWait();

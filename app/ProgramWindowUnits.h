@@ -10,7 +10,6 @@ class TProgramWindowUnits : public TProgramWindows {
 public:
     void ServicesSet(const TWindowServicesRef& services) override;
     void LogWrite(TLogKind iKind, const QString& sFrom, const QString& sTo, const QString& sText) override;
-    void LogWriteLines(const QList<TLogLine>& lines) override;
     void LogFormShow() override;
     void LogWriteWait() override;
     void SendFormShow(const QString& sMessage, bool bQuote, const QString& sMachines,

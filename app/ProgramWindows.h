@@ -11,7 +11,6 @@
 #include <QWidget>
 
 struct TPeer;
-struct TLogLine;
 
 // Where the options window opens and what it shows of the running program: the
 // window it opens beside, whose monitor holds it and its dialogs (none: the
@@ -41,7 +40,6 @@ public:
 
     // ---- Log viewer (LogUnit)
     virtual void LogWrite(TLogKind iKind, const QString& sFrom, const QString& sTo, const QString& sText) = 0;
-    virtual void LogWriteLines(const QList<TLogLine>& lines) = 0;
     virtual void LogFormShow() = 0;
     // Returns when every record written is in the log file (before the file moves).
     virtual void LogWriteWait() = 0;

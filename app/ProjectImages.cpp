@@ -67,6 +67,24 @@ QPixmap Greyed(const QPixmap& source, qreal rFade)
     return QPixmap::fromImage(image);
 }
 
+// How much of a disabled image shows over the window behind it.
+constexpr qreal kDisabledOpacity = 0.35;
+
+// An image drawn disabled on any window colour: grey and mostly see-through, so
+// that it fades into a light window and a dark one alike (an image lightened
+// instead shines on a dark one as brightly as an enabled one).
+QPixmap Disabled(const QPixmap& source)
+{
+    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int grey = qGray(c.rgb());
+            image.setPixelColor(x, y, QColor(grey, grey, grey, qRound(c.alpha() * kDisabledOpacity)));
+        }
+    return QPixmap::fromImage(image);
+}
+
 // The flame on a 16 x 16 painter, with an optional dark sector of the meteor sweep (frame 1..15).
 void PaintMark(QPainter& p, bool bColour, int iFrame)
 {
@@ -276,7 +294,7 @@ QList<QIcon> ToolbarImages()
     const QList<QPixmap> pixmaps = ToolbarPixmaps();
     for (const QPixmap& pixmap : pixmaps) {
         QIcon icon(pixmap);
-        icon.addPixmap(Greyed(pixmap, 0.5), QIcon::Disabled);
+        icon.addPixmap(Disabled(pixmap), QIcon::Disabled);
         icons << icon;
     }
     return icons;
@@ -287,7 +305,7 @@ QPixmap ToolbarDisabledImage(int iIndex)
     const QList<QPixmap> pixmaps = ToolbarPixmaps();
     if (iIndex < 0 || iIndex >= pixmaps.size())
         return Blank();
-    return Greyed(pixmaps[iIndex], 0.5);
+    return Disabled(pixmaps[iIndex]);
 }
 
 QPixmap NoticeIconImage()

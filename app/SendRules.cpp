@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "ParvaneNetwork.h"
 #include "SubUnit.h"
+#include "UnsendableText.h"
 
 namespace {
 
@@ -100,14 +101,24 @@ TSendCheckResult SendCheck(bool bLoggedIn, const QString& sWire, bool bLetter,
         result.Result = TSendCheck::Empty;
         return result;
     }
-    if (AnsiCodePage::ByteLength(sWire) > MaxMessageByte) {
+    // Asked before the cut, which would otherwise turn them into "?" unasked.
+    if (const QString sQuestion = UnsendableQuestion(sWire, QStringLiteral("メッセージ"));
+        !sQuestion.isEmpty()) {
+        if (ask(sQuestion, UnsendableQuestionFlags) != MessageBox::IDYES) {
+            result.Result = TSendCheck::UnsendableKept;
+            return result;
+        }
+        result.sText = AnsiCodePage::AsSent(sWire);
+        result.bChanged = true;
+    }
+    if (AnsiCodePage::ByteLength(result.sText) > MaxMessageByte) {
         if (ask(kTooLong, MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=
             MessageBox::IDYES) {
             result.Result = TSendCheck::TooLongKept;
             return result;
         }
-        result.sText = MessageByteCut(sWire);
-        result.bCut = true;
+        result.sText = MessageByteCut(result.sText);
+        result.bChanged = true;
     }
     if (const auto refusal = ForbiddenSequenceRefusal(result.sText, QStringLiteral("メッセージ内"))) {
         result.bFocusEdit = true;

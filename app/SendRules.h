@@ -46,16 +46,18 @@ enum class TSendCheck {
     Send,
     Offline,
     Empty,
-    TooLongKept, // the user would not have the text cut
-    Forbidden,   // "&|", "&:" or "\|"
-    OldPeerKept, // the user would not send a letter that some target shows as a message
+    UnsendableKept, // the user would not have "?" for what the code page lacks
+    TooLongKept,    // the user would not have the text cut
+    Forbidden,      // "&|", "&:" or "\|"
+    OldPeerKept,    // the user would not send a letter that some target shows as a message
 };
 
 struct TSendCheckResult {
     TSendCheck Result = TSendCheck::Send;
-    // The text to send: cut when the user agreed to it.
+    // The text to send: as it goes out, and cut, when the user agreed to it.
     QString sText;
-    bool bCut = false;
+    // sText is not the text checked: the edit is to show it.
+    bool bChanged = false;
     // The refusal wants the edit focused before its box.
     bool bFocusEdit = false;
 };

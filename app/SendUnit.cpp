@@ -8,6 +8,7 @@
 #include "PeerText.h"
 #include "ProgramWindows.h"
 #include "StatusPanelBar.h"
+#include "UnsendableText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -154,10 +155,12 @@ void TSendForm::btSendClick(bool bLetter)
     const TSendCheckResult check = SendCheck(
         pvn != nullptr && pvn->LoginStates(), MessageText(), bLetter, versions,
         [this](const QString& sText, int iFlags) { return MessageBoxShow(sText, ApplicationTitle, iFlags); });
-    if (check.bCut)
+    if (check.bChanged)
         SetMessageText(check.sText);
     if (check.Result != TSendCheck::Send) {
-        if (check.bFocusEdit)
+        if (check.Result == TSendCheck::UnsendableKept)
+            UnsendableSelect(mmSendMessage);
+        else if (check.bFocusEdit)
             mmSendMessage->setFocus();
         return;
     }

@@ -165,10 +165,10 @@ void TUpdateForm::BrowserStart()
     PrLayout->insertWidget(0, wbBrowser, 1);
     WebBasePageShow(wbBrowser, kLoadingNotice);
     wbBrowser->OnBeforeNavigate2 = [this](const TWebNavigation& navigation) {
-        return wbBrowserBeforeNavigate2(navigation);
+        return FAlive.Alive() && wbBrowserBeforeNavigate2(navigation);
     };
-    wbBrowser->OnDocumentComplete = [this](const QUrl& url) { wbBrowserLoaded(url, true); };
-    wbBrowser->OnNavigateError = [this](const QUrl& url) { wbBrowserLoaded(url, false); };
+    wbBrowser->OnDocumentComplete = FAlive.Guard([this](const QUrl& url) { wbBrowserLoaded(url, true); });
+    wbBrowser->OnNavigateError = FAlive.Guard([this](const QUrl& url) { wbBrowserLoaded(url, false); });
     const QString sVersionPage = WebServer::Address(WebServer::VersionPath);
     if (sVersionPage.isEmpty()) {
         prError = true;
@@ -186,6 +186,8 @@ void TUpdateForm::BrowserStart()
 
 TUpdateForm::~TUpdateForm()
 {
+    // The page's answer to a check still waiting must not reach the window from here on.
+    FAlive.Clear();
     FormDestroy();
 }
 
@@ -217,7 +219,7 @@ void TUpdateForm::wbBrowserLoaded(const QUrl& url, bool bOk)
         return;
     if (!bOk)
         prError = true;
-    wbBrowser->BodyText([this](const QString& sText) { Check(sText); });
+    wbBrowser->BodyText(FAlive.Guard([this](const QString& sText) { Check(sText); }));
 }
 
 void TUpdateForm::CheckFail()

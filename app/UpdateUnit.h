@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommonForm.h"
+#include "LivenessToken.h"
 
 #include <QDateTime>
 #include <QString>
@@ -86,6 +87,7 @@ private:
     QString prURL;
     bool prError = false;
     bool PrChecked = false;
+    TLivenessToken FAlive;
 };
 
 // The one version check while it exists.

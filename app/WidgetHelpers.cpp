@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cmath>
 #include <memory>
 
 QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent)
@@ -68,4 +70,49 @@ void EditMenuSet(QPlainTextEdit* edit)
 {
     // The text area is the viewport, which gets the menu's event.
     new TEditMenu<QPlainTextEdit>(edit, edit->viewport());
+}
+
+namespace {
+
+constexpr double kKeptContrast = 3.0;
+constexpr double kReadableContrast = 4.5;
+
+double RelativeLuminance(const QColor& colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableColour(const QColor& colour, const QColor& background)
+{
+    if (ContrastRatio(colour, background) >= kKeptContrast)
+        return colour;
+    // Away from the background: toward white on a dark one, toward black on a light one.
+    const bool bLighter = RelativeLuminance(background) < 0.18;
+    const QColor hsl = colour.toHsl();
+    QColor moved = colour;
+    for (int lightness = hsl.lightness(); lightness >= 0 && lightness <= 255;
+         lightness += bLighter ? 1 : -1) {
+        moved = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), lightness, colour.alpha());
+        if (ContrastRatio(moved, background) >= kReadableContrast)
+            break;
+    }
+    return moved.toRgb();
+}
+
+QColor ReadableOnLabel(const QColor& colour, const QLabel* label)
+{
+    return ReadableColour(colour, label->palette().color(label->backgroundRole()));
 }

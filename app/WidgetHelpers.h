@@ -2,8 +2,10 @@
 
 // Small widgets made as every window of the program makes them.
 
+#include <QColor>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,3 +19,14 @@ QPlainTextEdit* MessageViewCreate(const QString& sObjectName, QWidget* parent);
 // the windows name it, "すべてを選択(&A)" (Ctrl+A, selecting the edit's whole text).
 void EditMenuSet(QLineEdit* edit);
 void EditMenuSet(QPlainTextEdit* edit);
+
+// How far two colours stand apart for reading, from 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// A fixed text colour on the background it is drawn on: kept where it already
+// stands out (3:1, as headings and larger text need), else moved in its own hue,
+// lighter on a dark background and darker on a light one, until it reads as body
+// text does (4.5:1). The windows' colours, chosen for a light desktop, then stay
+// readable on a dark one.
+QColor ReadableColour(const QColor& colour, const QColor& background);
+// The colour of a label's text drawn in colour on the label's own background.
+QColor ReadableOnLabel(const QColor& colour, const QLabel* label);

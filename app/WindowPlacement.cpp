@@ -3,6 +3,7 @@
 #include "IniFile.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,7 @@ const QString kLeft = QStringLiteral("Left");
 const QString kTop = QStringLiteral("Top");
 const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
-// How much of a window's top edge must show on a screen for the user to grab it.
+// How much of a window's top edge must show in a work area for the user to grab it.
 constexpr int kGrabBandHeight = 8;
 constexpr int kGrabWidth = 40;
 // A stored place beyond this lies on no screen there could be; held within it,
@@ -48,25 +49,37 @@ QPoint HoldOnMonitor(QRect frame, const QRect& monitor, const QRect& workArea)
     return frame.topLeft();
 }
 
-QRect PlacementOnScreens(const QRect& frame, const QList<QRect>& screens)
+QRect PlacementOnScreens(const QRect& frame, const QList<QRect>& workAreas)
 {
-    if (screens.isEmpty())
+    if (workAreas.isEmpty() || frame.isEmpty())
         return frame;
+    // What of the window shows, counted once where work areas overlap.
+    QRegion shown;
+    for (const QRect& area : workAreas)
+        shown += area.intersected(frame);
+    qint64 iShown = 0;
+    for (const QRect& part : shown)
+        iShown += qint64(part.width()) * part.height();
+    const bool bMostlyShown = 2 * iShown >= qint64(frame.width()) * frame.height();
     const QRect topEdge(frame.left(), frame.top(), frame.width(), qMin(frame.height(), kGrabBandHeight));
     const int grabWidth = qMin(frame.width(), kGrabWidth);
-    for (const QRect& screen : screens) {
-        const QRect shown = topEdge.intersected(screen);
-        if (!shown.isEmpty() && shown.width() >= grabWidth && shown.height() >= topEdge.height())
-            return frame;
+    bool bGrabbable = false;
+    for (const QRect& area : workAreas) {
+        const QRect edgeShown = topEdge.intersected(area);
+        bGrabbable = bGrabbable || (!edgeShown.isEmpty() && edgeShown.width() >= grabWidth &&
+                                    edgeShown.height() >= topEdge.height());
     }
-    const QRect* nearest = &screens.front();
-    for (const QRect& screen : screens) {
-        if (DistanceToRect(frame.center(), screen) < DistanceToRect(frame.center(), *nearest))
-            nearest = &screen;
+    if (bMostlyShown && bGrabbable)
+        return frame;
+    const QRect* nearest = &workAreas.front();
+    for (const QRect& area : workAreas) {
+        if (DistanceToRect(frame.center(), area) < DistanceToRect(frame.center(), *nearest))
+            nearest = &area;
     }
-    const int left = qMax(nearest->left(), qMin(frame.left(), nearest->right() + 1 - frame.width()));
-    const int top = qMax(nearest->top(), qMin(frame.top(), nearest->bottom() + 1 - frame.height()));
-    return QRect(QPoint(left, top), frame.size());
+    const QSize size = frame.size().boundedTo(nearest->size());
+    const int left = qBound(nearest->left(), frame.left(), nearest->right() + 1 - size.width());
+    const int top = qBound(nearest->top(), frame.top(), nearest->bottom() + 1 - size.height());
+    return QRect(QPoint(left, top), size);
 }
 
 TWindowPlacement WindowPlacementRead(const IniFile& ini, const QString& sSection, const QSize& designSize)
@@ -74,10 +87,10 @@ TWindowPlacement WindowPlacementRead(const IniFile& ini, const QString& sSection
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect primaryRect = primary != nullptr ? primary->geometry() : QRect(QPoint(0, 0), designSize);
     const QPoint centre = CentredPosition(designSize, primaryRect);
-    QList<QRect> screens;
+    QList<QRect> workAreas;
     QRect desktop = primaryRect;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        screens.append(screen->geometry());
+        workAreas.append(screen->availableGeometry());
         desktop = desktop.united(screen->geometry());
     }
     // Far-off places would overflow the rectangle arithmetic; they are pulled back anyway.
@@ -94,7 +107,7 @@ TWindowPlacement WindowPlacementRead(const IniFile& ini, const QString& sSection
     }
     width = qMin(width, desktop.width());
     height = qMin(height, desktop.height());
-    return {PlacementOnScreens(QRect(left, top, width, height), screens), bDesignSize};
+    return {PlacementOnScreens(QRect(left, top, width, height), workAreas), bDesignSize};
 }
 
 namespace {

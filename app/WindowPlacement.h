@@ -15,9 +15,12 @@ class QWidget;
 
 // Centred on the primary screen, halves rounded toward zero.
 QPoint CentredPosition(const QSize& clientSize, const QRect& primaryScreen);
-// A window whose top edge shows on no screen (so it could not be grabbed) is moved
-// into the nearest screen; a window that shows is left where it is.
-QRect PlacementOnScreens(const QRect& frame, const QList<QRect>& screens);
+// A window that lies mostly outside every work area, or whose top edge shows in
+// none (so it could not be grabbed), is moved into the work area nearest to it,
+// as near its place as it fits there and no larger; any other is left exactly
+// where it is. A place saved on a screen that has gone, or at another scale,
+// thus opens where the user sees it.
+QRect PlacementOnScreens(const QRect& frame, const QList<QRect>& workAreas);
 // Where a window of the given frame goes to stay on the monitor: its left and top
 // edges first, then the right and bottom of the work area, which win.
 QPoint HoldOnMonitor(QRect frame, const QRect& monitor, const QRect& workArea);
@@ -33,7 +36,8 @@ struct TWindowPlacement {
 };
 // Left, Top, Width and Height of the section: centred at the design size by
 // default, a size of nothing taken as the design size, no larger than all
-// screens together, and pulled onto a screen when its top edge shows on none.
+// screens together, and brought into a work area by PlacementOnScreens. Nothing
+// is written: the section keeps its place until the window is closed.
 TWindowPlacement WindowPlacementRead(const IniFile& ini, const QString& sSection, const QSize& designSize);
 // Applies what WindowPlacementRead gave. A stored size is the frame's, so the
 // client is that less the frame, which the window manager may make known only

@@ -157,9 +157,7 @@ int RunKind(TestLan& lan, bool bChat, int iSeconds, const char* sShots)
 {
     TestSupport::ProgramCopy program(lan, 0);
     if (sShots)
-        program.AddCompanion(
-            QStringLiteral("openbox"),
-            {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), QStringLiteral("/dev/null")});
+        program.AddWindowManager();
     const auto shot = [&](const QString& sName) -> std::function<void()> {
         if (!sShots)
             return {};

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 // A colleague of the program under measure: an engine in the calling thread's host
@@ -35,6 +36,18 @@ struct RoundTrips {
     std::vector<double> ms;
     int iLost = 0;
 };
+
+// One line of a report: median, best and worst, how many were answered and lost;
+// the name padded to iWidth.
+inline void RoundTripsPrint(const char* sName, int iWidth, const RoundTrips& f)
+{
+    if (f.ms.empty()) {
+        std::printf("  %-*s no receipt (%d lost)\n", iWidth, sName, f.iLost);
+        return;
+    }
+    std::printf("  %-*s median %.1f ms, best %.1f ms, worst %.1f ms (%zu answered, %d lost)\n", iWidth, sName,
+                f.ms[f.ms.size() / 2], f.ms.front(), f.ms.back(), f.ms.size(), f.iLost);
+}
 
 inline RoundTrips RoundTripsOf(const QMap<QString, double>& sentAt, const QMap<QString, double>& answeredAt,
                                int iTried, double dLateMs)

@@ -1,12 +1,14 @@
 // What the log costs as it grows: every record rewrites the whole file (on the
 // log writer's thread, copying the old log through a small buffer), and every
-// opening or refresh of the viewer reads the whole file and hands its records
-// to the table view, which lays out only the rows in sight. Measured for logs of several sizes.
+// opening or refresh of the viewer finds where the file's records begin (on a
+// thread of its own, the newest first) for the table view, which reads and lays
+// out only the rows in sight. Measured for logs of several sizes.
 //   bench/LogBench [records...]   (default: 1000 10000 30000)
 // And the writer alone on a long log (the program's own case: messages coming
 // in while the log has grown for years), with its CPU time and peak memory:
 //   bench/LogBench writer [MB]    (default: 100)
 #include "LogFile.h"
+#include "LogIndex.h"
 #include "LogTableView.h"
 #include "LogUnit.h"
 #include "SubUnit.h"
@@ -142,13 +144,13 @@ int main(int argc, char** argv)
     const QDateTime when = QDateTime::currentDateTime();
     std::printf("log of N records (%d rounds each, median; ms)\n", kRounds);
     std::printf("%8s %6s %9s %9s %9s %7s %7s %7s %7s %7s\n", "records", "MB", "prepend", "LogWrite", "landed",
-                "burst", "read", "view", "first", "last");
+                "burst", "found", "read", "first", "last");
     for (int records : sizes) {
         QByteArray log;
         for (int i = 0; i < records; ++i)
             log +=
                 LogRecordBytes(i % 4, QStringLiteral("花子"), QStringLiteral("太郎"), MessageText(i), when);
-        std::vector<double> prepend, write, landed, burst, read, view, first, last;
+        std::vector<double> prepend, write, landed, burst, found, read, first, last;
         for (int round = 0; round < kRounds; ++round) {
             const auto store = [&] {
                 QFile file(path);
@@ -178,18 +180,24 @@ int main(int argc, char** argv)
             LogWriteWait();
             burst.push_back(Ms(timer));
 
+            // The viewer's load: until the first records are found, and all of them.
             timer.restart();
-            QFile file(path);
-            file.open(QIODevice::ReadOnly);
-            const QList<TLogRecord> parsed = LogRecordsRead(file.readAll());
-            file.close();
+            const auto index = std::make_shared<TLogIndex>();
+            double firstFound = -1;
+            QObject::connect(index.get(), &TLogIndex::Found, [&] {
+                if (firstFound < 0)
+                    firstFound = timer.nsecsElapsed() / 1e6;
+            });
+            index->Open(path);
+            while (!index->Done())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            found.push_back(firstFound);
             read.push_back(Ms(timer));
             TLogTableView viewer;
             viewer.resize(687, 360);
             viewer.show();
             timer.restart();
-            viewer.SetRecords(parsed);
-            view.push_back(Ms(timer));
+            viewer.SetSource(index);
             // The first screen drawn, then the oldest records reached by End and drawn.
             viewer.grab();
             first.push_back(Ms(timer));
@@ -199,8 +207,8 @@ int main(int argc, char** argv)
             last.push_back(Ms(timer));
         }
         std::printf("%8d %6.1f %9.1f %9.2f %9.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", records, log.size() / 1e6,
-                    MedianMs(prepend), MedianMs(write), MedianMs(landed), MedianMs(burst), MedianMs(read),
-                    MedianMs(view), MedianMs(first), MedianMs(last));
+                    MedianMs(prepend), MedianMs(write), MedianMs(landed), MedianMs(burst), MedianMs(found),
+                    MedianMs(read), MedianMs(first), MedianMs(last));
     }
     return 0;
 }

@@ -116,12 +116,7 @@ Figures Run(TParvaneNetwork& colleague, const QString& sProgram, int iSeconds, T
 
 void Report(const char* sName, const Figures& f)
 {
-    if (f.ms.empty()) {
-        std::printf("  %-28s no receipt (%d lost)\n", sName, f.iLost);
-        return;
-    }
-    std::printf("  %-28s median %.1f ms, best %.1f ms, worst %.1f ms (%zu answered, %d lost)\n", sName,
-                f.ms[f.ms.size() / 2], f.ms.front(), f.ms.back(), f.ms.size(), f.iLost);
+    RoundTripsPrint(sName, 28, f);
 }
 
 } // namespace

@@ -117,9 +117,7 @@ int main(int argc, char** argv)
     TestSupport::ProgramCopy program(lan, 0);
     const QString sShot = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!sShot.isEmpty())
-        program.AddCompanion(
-            QStringLiteral("openbox"),
-            {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), QStringLiteral("/dev/null")});
+        program.AddWindowManager();
     if (!program.Start("[Option]\r\nHandleName=Taro\r\nCustomizeStartVersionCheck=0\r\n")) {
         std::fprintf(stderr, "PresenceProgramBench: the program does not start\n");
         return 1;

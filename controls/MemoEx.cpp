@@ -75,7 +75,13 @@ void TMemoEx::inputMethodEvent(QInputMethodEvent* event)
 
 void TMemoEx::insertFromMimeData(const QMimeData* source)
 {
-    if (source == nullptr || !source->hasText() || FMaxLength <= 0) {
+    // A program that holds the clipboard and does not answer leaves it without
+    // formats once the toolkit has waited for it; every further question would wait
+    // as long again, and the toolkit's own paste fails on such a clipboard. The
+    // formats are asked once: after an answer the toolkit keeps them.
+    if (source == nullptr || source->formats().isEmpty() || !source->hasText())
+        return;
+    if (FMaxLength <= 0) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }

@@ -133,7 +133,9 @@ TWebBrowserSp::TWebBrowserSp(QWidget* parent) : QWidget(parent)
 
 TWebBrowserSp::~TWebBrowserSp()
 {
-    // The view and its engine go with this widget; no event may reach a half-destroyed owner.
+    // The view and its engine go with this widget, and the page answers the scripts
+    // still waiting as it goes: no answer and no event may reach a half-destroyed owner.
+    FAlive.Clear();
     if (FEngine != nullptr) {
         FEngine->OnBeforeNavigate = nullptr;
         FEngine->OnLoadFinished = nullptr;
@@ -225,13 +227,12 @@ void TWebBrowserSp::Run(std::function<void()> step)
 
 void TWebBrowserSp::Script(const QString& sScript, std::function<void(const QVariant&)> result)
 {
-    QPointer<TWebBrowserSp> self(this);
-    Run([this, sScript, result, self] {
-        FEngine->RunScript(sScript, [result, self](const QVariant& value) {
-            // The page may answer after its owner has gone.
-            if (self && result)
+    Run([this, sScript, result] {
+        // The page may answer after its owner has begun to go.
+        FEngine->RunScript(sScript, FAlive.Guard([result](const QVariant& value) {
+            if (result)
                 result(value);
-        });
+        }));
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LivenessToken.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMenu>
@@ -139,4 +141,5 @@ private:
     // The main frame's load under way, which its redirects continue.
     QUrl FLoadStart;
     bool FLoadUserStarted = false;
+    TLivenessToken FAlive;
 };

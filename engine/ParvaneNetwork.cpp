@@ -65,9 +65,9 @@ TParvaneNetwork::TParvaneNetwork(QObject* parent) : QObject(parent)
     FFTPSendByte = kDefaultFTPSendByte;
     FFTPRecvByte = kDefaultFTPRecvByte;
     PrMonotonicClock = SteadyMilliseconds;
-    for (TPVN_RecvDataBack& slot : PVS_RecvDataBack)
-        slot.RecvData = std::make_unique<TAnsiStringList>();
     connect(&PrStallTimer, &QTimer::timeout, this, &TParvaneNetwork::FileStallCheck);
+    PrAnswerTimer.setSingleShot(true);
+    connect(&PrAnswerTimer, &QTimer::timeout, this, &TParvaneNetwork::RequestAnswersDue);
 }
 
 TParvaneNetwork::~TParvaneNetwork()
@@ -152,9 +152,7 @@ void TParvaneNetwork::ServiceEnd()
 
 void TParvaneNetwork::RecvDataBackReset()
 {
-    for (TPVN_RecvDataBack& slot : PVS_RecvDataBack)
-        RecvDataBackEmpty(slot);
-    PrRecvFinished = {};
+    PrReassembly.Clear();
 }
 
 void TParvaneNetwork::LoginUserClear()
@@ -185,7 +183,7 @@ void TParvaneNetwork::SendTimeoutStop(int iSlot)
 
 void TParvaneNetwork::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == PrRecvPurgeTimer.timerId()) {
+    if (e->timerId() == PrRecvPurgeTimer.timerId() || e->timerId() == PrRecvDueTimer.timerId()) {
         RecvDataBackPurge();
     } else {
         int slot = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiStringList.h"
+#include "DatagramReassembly.h"
 #include "FileDescriptor.h"
 
 #include <QBasicTimer>
@@ -24,15 +25,6 @@ class TParvaneNetwork;
 struct TPVN_RecvInformation {
     QString RecvData; // a complete record after its length header, still starting with its packet id
     QString HostName; // the sender's IPv4 address in dotted form
-};
-
-// One fragment reassembly slot.
-struct TPVN_RecvDataBack {
-    std::unique_ptr<TAnsiStringList> RecvData; // item i = fragment i + 1, missing ones empty
-    QString HostName;                          // sender address; empty = the slot is free
-    qint64 RecvTime = 0;                       // monotonic milliseconds of the last fragment; 0 = none
-    qint64 RecvStartTime = 0;                  // monotonic milliseconds of the first fragment to arrive
-    int RecvCount = 0;                         // fragments received into this slot
 };
 
 // One remembered packet id, newest first in the history.
@@ -82,10 +74,11 @@ struct TPVN_FileRecv {
     qint64 iRecvFileLocate = 0;
     QByteArray sRecvData; // header bytes received so far
     int TransferId = 0;
-    FileDescriptor File;    // the file being written, from acceptance to the last byte
-    bool bOffering = false; // put to the application, not answered yet
-    QString sPeerAddress;   // where the connection came from, for the caps per peer
-    qint64 iProgressAt = 0; // steady milliseconds of the last byte written, once accepted
+    FileDescriptor File;     // the file being written, from acceptance to the last byte
+    bool bOffering = false;  // put to the application, not answered yet
+    bool bAnswering = false; // the user is answering the offer, which never gives way
+    QString sPeerAddress;    // where the connection came from, for the caps per peer
+    qint64 iProgressAt = 0;  // steady milliseconds of the last byte written, once accepted
 };
 
 // One peer of the table.
@@ -101,16 +94,11 @@ struct TPVN_LoginUserInformation {
     bool Chat = false;
     int FTPPort = 0;
     // The address the last presence record that wrote the entry came from: the
-    // entry counts against that address's share of the table.
+    // entry counts for that address when a full table makes room.
     QString Sender;
-};
-
-// A message this copy sent, whose read notice may still come.
-struct TPVN_SentMessage {
-    QString MessageID;
-    QString Host; // the destination as the caller gave it: a machine name or an address
-    bool bByAddress = false;
-    QString Discrimination;
+    // The address the last record of any kind in this peer's name came from: after
+    // an address change, the peer speaks from there before it logs in from there.
+    QString RecentSender;
 };
 
 // Event types. Every one gets the engine first.
@@ -238,6 +226,8 @@ public:
     static constexpr int FileRecvErrorClosed = 0;    // closed before complete; the partial file is deleted
     static constexpr int FileRecvErrorCancelled = 1; // cancelled, or ended by the log-out
     static constexpr int FileRecvErrorFile = 2; // the file could not be written or its size did not match
+    // Waited for the user's answer while every place was taken, and gave way to a newer offer.
+    static constexpr int FileRecvErrorGaveWay = 3;
 
     // The away message and title a copy answers with when it has no away message to
     // give; the asking copy tells its user so instead of showing it.
@@ -254,19 +244,16 @@ public:
     static constexpr int RecvPurgeIntervalMs = 5000;
     static constexpr int SendTimeoutMs = 30000;
     static constexpr int SendHistoryCount = 255;
+    // Peers listed at once. An office behind one router address is many colleagues,
+    // so one address may hold any number of them while there is room; a full table
+    // makes room only for an address that holds fewer than the address holding most,
+    // whose oldest entry gives way.
     static constexpr int LoginUserCapacity = 256;
-    // Entries one source address may hold. A machine runs one copy per message port
-    // as a rule; the few more cover a second copy on another file port, another
-    // program that speaks the protocol, and the entry a copy left behind under its
-    // old machine name. When an address holds its share, its oldest entry gives
-    // way to its newest, so a peer that comes back under a new name still gets in,
-    // and filling the table takes as many addresses as it has entries over this.
-    static constexpr int LoginUserPerAddressMax = 4;
-    // Sent messages whose read notice is still taken. A receiver keeps at most 256
-    // unread messages, so this holds a message to every peer of a full table many
-    // times over; the oldest is forgotten first, and a notice that comes for it
-    // is no longer shown.
-    static constexpr int SentMessageMemoryCount = 4096;
+    // Read notices already shown, remembered so that a repeat of one shows nothing.
+    // A reader sends one notice per message, so a repeat follows within moments;
+    // this holds a notice from every peer of a full table a few times over, and the
+    // oldest is forgotten first.
+    static constexpr int ReadNoticeMemoryCount = 1024;
     // Records of several datagrams being collected at once; when all are taken, the
     // oldest unfinished one gives way, whoever sent it.
     static constexpr int RecvDataBackCount = 20;
@@ -279,7 +266,9 @@ public:
     // for this long never finishes, and its slot is let go.
     static constexpr int RecvRecordLifetimeMs = 5000;
     // Only the wire reorders those pieces, by far less than this: a first piece does
-    // not join later pieces that came longer before it, which are another record's.
+    // not join later pieces that came longer before it, which are another record's,
+    // and a record takes the repeats it borrowed once this long has brought no piece
+    // of its own in their place.
     static constexpr int RecvPieceLeadMs = 1000;
     // A peer that opens connections to the file port and never finishes their
     // headers would hold a descriptor each: so many may be in their header at
@@ -291,14 +280,16 @@ public:
     // it cannot push everyone else's out.
     static constexpr int FileHeaderPerPeerMax = 8;
     // Offers put to the user and not answered yet each hold a connection and a
-    // window: so many may wait from one peer address and from all together, well
-    // above a colleague's pile of reports for a user in a meeting. When every place is
-    // taken, an offer from an address that holds fewer than another makes that other's
-    // oldest offer give way, ended as a cancel would end it, so two
-    // flooding addresses cannot lock a colleague out. An offer from an address at its
-    // share, or holding as many as any other, is refused as the user's refusal would
-    // be, and OnErrorFileRecvOverflow says so.
-    static constexpr int FileOfferPerPeerMax = 16;
+    // window: so many may wait, from whoever sent them, well above a colleague's pile
+    // of reports for a user in a meeting. When every place is taken, an offer the
+    // user is answering never gives way; of the others, those from addresses no row
+    // of the peer table announced give way before those from addresses one did. A
+    // new offer from a listed address takes an unlisted one's place; otherwise it
+    // takes the oldest place of the address holding most, and only when it would
+    // then still hold fewer than that address, so a place never passes back and
+    // forth. An offer that gives way is ended with FileRecvErrorGaveWay; one that
+    // finds no place is refused as the user's refusal would be, and
+    // OnErrorFileRecvOverflow says so.
     static constexpr int FileOfferPendingMax = 32;
     // An accepted transfer that moves no byte for this long is over: it ends as the
     // peer's close would end it, and its socket and file are let go.
@@ -306,17 +297,29 @@ public:
     // A failed accept (out of descriptors) leaves the connection waiting and the socket
     // readable; the listening socket rests this long instead of spinning on it.
     static constexpr int FileAcceptRetryMs = 500;
-    // The engine answers away and menu requests by itself, each with a broadcast, so
-    // a peer could make it broadcast as fast as it asks. Answers are counted over a
-    // window this long: long enough that an asker's share is a few answers, not a rate
-    // that a few dozen askers together could turn into the whole of the cap.
-    static constexpr int RequestAnswerWindowMs = 10000;
-    // So many are answered in a window, all askers together (a sender address proves
-    // nothing): twenty a second on average, so what the engine broadcasts stays bounded.
-    static constexpr int RequestAnswersPerWindowMax = 200;
-    // One asking address gets at most this many in a window: a user asks a copy a few
-    // times a minute, and sixty-odd flooders are needed to take the window's answers.
-    static constexpr int RequestAnswersPerAddressMax = 3;
+    // The engine answers away and menu requests by itself, each answer a broadcast
+    // that every copy on the LAN reads, so a peer could make it broadcast as fast as
+    // it asks. All answers together leave at most one per RequestAnswerSpacingMs on
+    // average, and up to RequestAnswerBurstMax at once after a quiet spell: twenty a
+    // second, far above what the users of a full LAN ask at a person's pace. Within
+    // that bound no asker has a share of its own, as an office behind one router
+    // address is many users.
+    static constexpr int RequestAnswerSpacingMs = 50;
+    static constexpr int RequestAnswerBurstMax = 20;
+    // A request the bound does not let answer at once waits, and the next answer that
+    // may leave goes to the most favoured: a request from an address a listed peer
+    // announced before one from an address none did, within each the address answered
+    // longest ago first, and then the one that came first. So many wait, two seconds'
+    // worth of answers; when every place is taken a newcomer gets one only from a less
+    // favoured request, the newest of those, which is let go unanswered.
+    static constexpr int RequestAnswerWaitingMax = 40;
+    // A user who asked looks for the answer for a moment; a request that waited this
+    // long is let go instead of opening a window long after the click.
+    static constexpr int RequestAnswerWaitMs = 3000;
+    // Who was answered when is kept this long, enough to tell the flooders, each
+    // answered every few seconds, from an address not answered lately; never more
+    // addresses than the answers of that time.
+    static constexpr int RequestAnswerMemoryMs = 10000;
 
     // Properties.
     quint32 Handle() const { return FHandle; }
@@ -397,6 +400,9 @@ public:
         Exists,   // something is at the path and was not to be replaced: the offer still waits
         Ended,    // no offer of that number waits, or the acceptance failed and its error was raised
     };
+    // The user is answering an offer that waits: it never gives way to another. False
+    // when no offer of that number waits.
+    bool FileRecvAnswering(int iSocketNo);
     // Accepts an offer that waits for its answer: the file is made new at sFileName.
     // Only with bReplace is what is there removed first, so a file that came since
     // the user was asked is asked about again.
@@ -496,18 +502,9 @@ private:
     bool SendDatagram(const QString& Body, const QString& Target);
     void ReceiveDatagram();
     void ReceiveFragment(const QString& sSender, const QByteArray& datagram);
-    // The slot a piece from sSender at iIndex joins, or starts its record in (the
-    // sender's oldest when it holds its share); -1 when every slot is taken.
-    int RecvSlotFor(const QString& sSender, int iIndex, qint64 iNow);
-    // The piece equals the one at iIndex of sSender's latest record, open or just finished:
-    // the network delivered the datagram twice.
-    bool RecvPieceRepeated(const QString& sSender, int iIndex, const QByteArray& piece, qint64 iNow) const;
-    void RecvFinishedKeep(const QString& sSender, const TAnsiStringList& pieces, qint64 iNow);
-    // The slot whose last piece is oldest, of sSender or of anyone (empty); -1 when all are free.
-    int RecvSlotOldest(const QString& sSender) const;
     void RecvDataBackPurge();
-    void RecvDataBackExpire(qint64 iNow);
-    static void RecvDataBackEmpty(TPVN_RecvDataBack& slot);
+    // Dispatches what the reassembly let out and keeps its due timer.
+    void RecvTaken(const TDatagramReassembly::TTaken& taken);
 
     // --- Dispatch of a received record (ParvaneNetworkDispatch.cpp)
     void DispatchPacket();
@@ -541,13 +538,21 @@ private:
     void LoginUserDelete(const QString& Machine, const QString& Discrimination);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
-    // A change or log-out of a listed peer counts only from one of the addresses
-    // it announced, or the one its last presence record came from.
+    // Some listed peer announced sAddress, or its last presence record came from there.
+    bool IsAnnouncedAddress(const QString& sAddress) const;
+    // sSender is one of the entry's own addresses: one it announced, or the one its
+    // last presence record came from.
+    static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
+    // A change or log-out of a listed peer counts only from one of its own addresses,
+    // or the one its last record of any kind came from.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
-    // Makes room for a new entry from sSender when that address holds its share:
-    // its oldest entry other than this copy's own is removed with OnLogout. False
-    // when the handler of that event logged this copy out, so nothing is added.
+    // The entry of that key, when listed, heard a record from sSender.
+    void LoginUserHeardFrom(const QString& Machine, const QString& Discrimination, const QString& sSender);
+    // Makes room for a new entry from sSender in a full table: the oldest entry of the
+    // address holding most, other than this copy's own, is removed with OnLogout,
+    // when sSender holds fewer. False when there is still no room, or when the
+    // handler of that event logged this copy out, so nothing is added.
     bool LoginUserMakeRoom(const QString& sSender);
     QString MachineNameToIPAddress(const QString& sMachineName) const;
     static QString IPListText(const QStringList& list);
@@ -559,14 +564,17 @@ private:
     bool SendAbsenceMessage(const QString& sAbsenceMessage, const QString& sAbsenceTitle,
                             const QString& sIPAddress, const QString& sDiscrimination);
     bool SendMenuNothing(const QString& sIPAddress, const QString& sDiscrimination);
-    // False once RequestAnswersPerWindowMax answers went out in the current window,
-    // or RequestAnswersPerAddressMax to the sender of the record being dispatched.
-    bool RequestAnswerAllowed();
+    // A request of the record being dispatched whose answer goes to (sIPAddress,
+    // sDiscrimination): answered now when the bound lets it, else it waits its turn.
+    enum class TRequestAnswer { Absence, MenuNothing };
+    void RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress, const QString& sDiscrimination);
+    // Answers what waits, most favoured first, as far as the bound lets now; lets go
+    // what waited too long, and sets the timer for the next answer that may leave.
+    void RequestAnswersDue();
     void RecvOpenCheck(const QString& sData);
-    // True once for a message this copy sent to that machine (or address) and
-    // identifier, which is then forgotten: a repeat of its read notice is not shown.
-    bool SentMessageOpened(const QString& sMessageID, const QString& sMachine,
-                           const QString& sDiscrimination);
+    // True the first time that reader's notice of that message comes, of the last
+    // ReadNoticeMemoryCount: a repeat of a read notice is not shown again.
+    bool ReadNoticeFirst(const QString& sMessageID, const QString& sMachine, const QString& sDiscrimination);
     void RecvHuzaiCheck(const QString& sData);
     void RecvHuzaiMessage(const QString& sData);
     void RecvMenuCheck(const QString& sData);
@@ -647,19 +655,18 @@ private:
 
     // Fields.
     TPVN_RecvInformation PVS_RecvInformation;
-    std::array<TPVN_RecvDataBack, RecvDataBackCount> PVS_RecvDataBack;
-    // A sender's record that came out whole, kept for RecvPieceLeadMs after its last
-    // piece: a repeat of one of its pieces must not start a record that the sender's
-    // next one would join. One per sender; when all are taken, the oldest makes room.
-    struct TRecvFinished {
-        QString HostName;
-        qint64 RecvTime = 0;
-        QList<QByteArray> Pieces;
-    };
-    std::array<TRecvFinished, RecvDataBackCount> PrRecvFinished;
+    TDatagramReassembly PrReassembly{
+        {RecvDataBackCount, RecvSlotsPerSenderMax, RecvRecordLifetimeMs, RecvPieceLeadMs}};
     std::array<TPVN_RecvHistory, RecvHistoryCount> PVS_RecvHistory;
     std::array<TPVN_SendHistory, SendHistoryCount + 1> PVS_SendHistory; // slots 1..255; 0 unused
-    std::deque<TPVN_SentMessage> PrSentMessages; // oldest first, SentMessageMemoryCount at most
+    // A read notice shown: the message and the copy that read it.
+    struct TReadNotice {
+        QString MessageID;
+        QString Machine;
+        QString Discrimination;
+        bool operator==(const TReadNotice&) const = default;
+    };
+    std::deque<TReadNotice> PrReadNotices; // oldest first, ReadNoticeMemoryCount at most
     int PrMaxSendByte = 0;
     int PrFTPMaxSendByte = 0;
     std::vector<std::unique_ptr<TPVN_FileSend>> PrFTPSend;
@@ -708,14 +715,26 @@ private:
     int PrFileHeaderTimeoutMs = FileHeaderTimeoutMs;
     int PrTransferStallMs = FileTransferStallMs;
     int PrAcceptRetryMs = FileAcceptRetryMs;
-    int PrAcceptFailures = 0;    // accepts that failed for want of a descriptor or memory
-    qint64 PrAnswerWindowAt = 0; // monotonic milliseconds when the current window of answers began
-    int PrAnswersThisWindow = 0;
-    // This window's answers per asking address. Only answered addresses are held, so
-    // never more than RequestAnswersPerWindowMax; all are forgotten when the window ends.
-    std::map<QString, int> PrAnswersByAddress;
+    int PrAcceptFailures = 0; // accepts that failed for want of a descriptor or memory
+    // The bound on answers as a schedule: the monotonic millisecond at which the next
+    // answer would be due if answers left evenly; one may leave while that is no more
+    // than the burst's worth ahead of now.
+    qint64 PrAnswerDueAt = 0;
+    struct TRequestWaiting {
+        TRequestAnswer Kind;
+        QString sIPAddress; // where the answer goes, as the request gave it
+        QString sDiscrimination;
+        QString sSender; // the address the request came from
+        bool bListed = false;
+        qint64 iAt = 0; // monotonic milliseconds when it came
+    };
+    std::deque<TRequestWaiting> PrRequestsWaiting; // in the order they came
+    // The last answer to each address that asked, within RequestAnswerMemoryMs.
+    std::map<QString, qint64> PrAnsweredAt;
+    QTimer PrAnswerTimer;
     QTimer PrStallTimer;
     QBasicTimer PrRecvPurgeTimer;
+    QBasicTimer PrRecvDueTimer; // runs the purge early when borrowed copies are due
     std::array<QBasicTimer, SendHistoryCount + 1> PrSendTimeoutTimer;
     // Monotonic milliseconds for the reassembly purge, so midnight and clock changes do not matter.
     std::function<qint64()> PrMonotonicClock;

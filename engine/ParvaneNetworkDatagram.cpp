@@ -1,6 +1,5 @@
-// The datagram layer under every record: the framing is told in DatagramFraming.h.
-// A receiver reassembles per sender in 20 slots, joining only pieces that came
-// together and dropping a piece the network delivered twice, drops a packet id
+// The datagram layer under every record: the framing is told in DatagramFraming.h,
+// the reassembly per sender in DatagramReassembly.h. A receiver drops a packet id
 // it saw among the last 11 and dispatches the rest.
 #include "AnsiCodePage.h"
 #include "DatagramFraming.h"
@@ -9,6 +8,7 @@
 #include "SystemClock.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -18,15 +18,6 @@
 namespace {
 
 using namespace DatagramFraming;
-
-// The place of the first piece a slot holds.
-int FirstHeldIndex(const TAnsiStringList& list)
-{
-    int i = 0;
-    while (i < list.Count() && list.Get(i).isEmpty())
-        ++i;
-    return i;
-}
 
 bool TargetAddress(const QString& target, quint32& address)
 {
@@ -135,184 +126,30 @@ void TParvaneNetwork::ReceiveFragment(const QString& sSender, const QByteArray& 
     const std::optional<Fragment> fragment = ReadDatagram(datagram);
     if (!fragment)
         return;
-    const int index = fragment->Index;
-    if (index == 0) {
-        // A record whole in this one datagram needs no slot and joins no other piece, so
-        // neither a stray piece nor other senders' unfinished records can spoil it; one
-        // that can never be right whatever follows is dropped here.
-        QByteArray body;
-        const RecordState alone = UnframeRecord(fragment->Piece, body);
-        if (alone == RecordState::Bad)
-            return;
-        if (alone == RecordState::Complete) {
-            PVS_RecvInformation.RecvData = AnsiCodePage::Decode(body);
-            PVS_RecvInformation.HostName = sSender;
-            DispatchPacket();
-            return;
-        }
-    }
-    const qint64 now = PrMonotonicClock();
-    RecvDataBackExpire(now);
-    // A repeat would take a slot of its own, which the sender's next record then joins.
-    if (RecvPieceRepeated(sSender, index, fragment->Piece, now))
-        return;
-
-    int chosen = RecvSlotFor(sSender, index, now);
-    bool gaveWay = false;
-    if (chosen < 0) {
-        chosen = RecvSlotOldest(QString());
-        RecvDataBackEmpty(PVS_RecvDataBack[static_cast<std::size_t>(chosen)]);
-        gaveWay = true;
-    }
-
-    TPVN_RecvDataBack& slot = PVS_RecvDataBack[static_cast<std::size_t>(chosen)];
-    slot.HostName = sSender;
-    slot.RecvTime = now;
-    if (slot.RecvCount == 0)
-        slot.RecvStartTime = now;
-    slot.RecvCount += 1;
-    TAnsiStringList& list = *slot.RecvData;
-    while (list.Count() < index)
-        list.Add(QByteArray());
-    if (list.Count() == index)
-        list.Add(fragment->Piece);
-    else
-        list.Put(index, fragment->Piece);
-    if (gaveWay && OnErrorRecvOverflow)
-        OnErrorRecvOverflow(this);
-
-    // A nested event loop inside the dispatch may fill this slot again; that record goes out too.
-    for (;;) {
-        if (list.Count() != slot.RecvCount || list.Count() == 0)
-            return;
-        QByteArray body;
-        const RecordState state = UnframeRecord(list.GetText(), body);
-        if (state == RecordState::Incomplete)
-            return;
-        const QString sender = slot.HostName;
-        if (state == RecordState::Complete)
-            RecvFinishedKeep(sender, list, now);
-        // A record that cannot be right is dropped whole: none of its pieces joins another.
-        RecvDataBackEmpty(slot);
-        if (state == RecordState::Bad)
-            return;
-        PVS_RecvInformation.RecvData = AnsiCodePage::Decode(body);
-        PVS_RecvInformation.HostName = sender;
-        DispatchPacket();
-    }
-}
-
-int TParvaneNetwork::RecvSlotFor(const QString& sSender, int iIndex, qint64 iNow)
-{
-    int match = -1;
-    int free = -1;
-    int held = 0;
-    for (int i = 0; i < RecvDataBackCount; ++i) {
-        const TPVN_RecvDataBack& slot = PVS_RecvDataBack[static_cast<std::size_t>(i)];
-        if (slot.HostName.isEmpty()) {
-            free = i;
-            continue;
-        }
-        if (slot.HostName != sSender)
-            continue;
-        ++held;
-        const TAnsiStringList& list = *slot.RecvData;
-        if (list.Count() > iIndex && !list.Get(iIndex).isEmpty())
-            continue;
-        // A piece that goes before every piece the slot holds came with them only if
-        // it came right after them.
-        if (iIndex < FirstHeldIndex(list) && iNow - slot.RecvStartTime > RecvPieceLeadMs)
-            continue;
-        // The record the sender is sending now is the one that last had a piece.
-        if (match < 0 || slot.RecvTime >= PVS_RecvDataBack[static_cast<std::size_t>(match)].RecvTime)
-            match = i;
-    }
-    if (match >= 0)
-        return match;
-    if (held >= RecvSlotsPerSenderMax) {
-        const int oldest = RecvSlotOldest(sSender);
-        RecvDataBackEmpty(PVS_RecvDataBack[static_cast<std::size_t>(oldest)]);
-        return oldest;
-    }
-    return free;
-}
-
-bool TParvaneNetwork::RecvPieceRepeated(const QString& sSender, int iIndex, const QByteArray& piece,
-                                        qint64 iNow) const
-{
-    // The latest record only: a record sent again with a new packet id may repeat the
-    // earlier one's later pieces byte for byte, and its own first piece came before them.
-    qint64 latest = -1;
-    QByteArray held;
-    for (const TPVN_RecvDataBack& slot : PVS_RecvDataBack) {
-        if (slot.HostName.isEmpty() || slot.HostName != sSender || slot.RecvTime < latest)
-            continue;
-        latest = slot.RecvTime;
-        held = iIndex < slot.RecvData->Count() ? slot.RecvData->Get(iIndex) : QByteArray();
-    }
-    for (const TRecvFinished& done : PrRecvFinished) {
-        if (done.HostName.isEmpty() || done.HostName != sSender || done.RecvTime <= latest ||
-            iNow - done.RecvTime > RecvPieceLeadMs)
-            continue;
-        latest = done.RecvTime;
-        held = done.Pieces.value(iIndex);
-    }
-    return !held.isEmpty() && held == piece;
-}
-
-void TParvaneNetwork::RecvFinishedKeep(const QString& sSender, const TAnsiStringList& pieces, qint64 iNow)
-{
-    TRecvFinished* place = nullptr;
-    for (TRecvFinished& done : PrRecvFinished) {
-        if (done.HostName == sSender) {
-            place = &done;
-            break;
-        }
-        if (!place || done.RecvTime < place->RecvTime)
-            place = &done;
-    }
-    place->HostName = sSender;
-    place->RecvTime = iNow;
-    place->Pieces.clear();
-    for (int i = 0; i < pieces.Count(); ++i)
-        place->Pieces.append(pieces.Get(i));
-}
-
-int TParvaneNetwork::RecvSlotOldest(const QString& sSender) const
-{
-    int oldest = -1;
-    for (int i = 0; i < RecvDataBackCount; ++i) {
-        const TPVN_RecvDataBack& slot = PVS_RecvDataBack[static_cast<std::size_t>(i)];
-        if (slot.HostName.isEmpty() || (!sSender.isEmpty() && slot.HostName != sSender))
-            continue;
-        if (oldest < 0 || slot.RecvTime < PVS_RecvDataBack[static_cast<std::size_t>(oldest)].RecvTime)
-            oldest = i;
-    }
-    return oldest;
+    RecvTaken(PrReassembly.Take(sSender, *fragment, PrMonotonicClock()));
 }
 
 void TParvaneNetwork::RecvDataBackPurge()
 {
-    RecvDataBackExpire(PrMonotonicClock());
+    RecvTaken(PrReassembly.Purge(PrMonotonicClock()));
 }
 
-void TParvaneNetwork::RecvDataBackExpire(qint64 iNow)
+void TParvaneNetwork::RecvTaken(const TDatagramReassembly::TTaken& taken)
 {
-    for (TPVN_RecvDataBack& slot : PVS_RecvDataBack) {
-        if (slot.RecvTime != 0 && slot.RecvTime + RecvRecordLifetimeMs < iNow)
-            RecvDataBackEmpty(slot);
+    // A record that borrowed copies comes out when they are due, not at the next purge;
+    // set before the events, whose handlers may run a nested event loop.
+    const qint64 due = PrReassembly.NextDue();
+    if (due == 0)
+        PrRecvDueTimer.stop();
+    else
+        PrRecvDueTimer.start(static_cast<int>(std::max<qint64>(0, due - PrMonotonicClock())), this);
+    if (taken.bGaveWay && OnErrorRecvOverflow)
+        OnErrorRecvOverflow(this);
+    // The reassembly holds none of these any more, so a nested event loop inside the
+    // dispatch may hand it the next datagram at once.
+    for (const TDatagramReassembly::TRecord& record : taken.Records) {
+        PVS_RecvInformation.RecvData = AnsiCodePage::Decode(record.Body);
+        PVS_RecvInformation.HostName = record.sSender;
+        DispatchPacket();
     }
-    for (TRecvFinished& done : PrRecvFinished) {
-        if (done.RecvTime != 0 && done.RecvTime + RecvPieceLeadMs < iNow)
-            done = TRecvFinished();
-    }
-}
-
-void TParvaneNetwork::RecvDataBackEmpty(TPVN_RecvDataBack& slot)
-{
-    slot.RecvData->Clear();
-    slot.HostName.clear();
-    slot.RecvTime = 0;
-    slot.RecvStartTime = 0;
-    slot.RecvCount = 0;
 }

@@ -3,6 +3,8 @@
 // picks the one routine that reads the record. A record in this copy's name
 // that came from none of its addresses goes no further: the routines, and the
 // windows after them, take a record in this copy's name for this copy's own.
+// A record in a listed peer's name notes the address it came from as that peer's
+// latest, which a peer whose address changed speaks from before it logs in again.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 
@@ -43,35 +45,42 @@ void TParvaneNetwork::DispatchPacket()
         // The fields that name the sender's machine and identifier; 0 where the record names no machine.
         int MachineField;
         int DiscriminationField;
+        // The record's source becomes the named peer's latest. Not for a change or a
+        // log-out: their source is what decides whether they count.
+        bool bNotesSource;
     };
     // The order in which keywords are compared; the first equal one decides.
     static const Route kRoutes[] = {
-        {&kLogin, &TParvaneNetwork::RecvLogin, 1, 3},
-        {&kLoginOk, &TParvaneNetwork::RecvLoginOk, 3, 5},
-        {&kInfoChange, &TParvaneNetwork::RecvInfoChange, 1, 2},
-        {&kLogout, &TParvaneNetwork::RecvLogout, 1, 2},
-        {&kOpenCheck, &TParvaneNetwork::RecvOpenCheck, 4, 5},
-        {&kHuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, 0, 0},
-        {&kHuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, 4, 5},
-        {&kMenuCheck, &TParvaneNetwork::RecvMenuCheck, 4, 6},
-        {&kMenuNothing, &TParvaneNetwork::RecvMenuNothing, 4, 5},
-        {&kMessage, &TParvaneNetwork::RecvMessage, 4, 6},
-        {&kMessageOk, &TParvaneNetwork::RecvMessageOk, 4, 5},
-        {&kInputSelect, &TParvaneNetwork::RecvInputSelect, 4, 5},
-        {&kInputLine, &TParvaneNetwork::RecvInputLine, 4, 5},
-        {&kInputText, &TParvaneNetwork::RecvInputText, 4, 5},
-        {&kInputReturn, &TParvaneNetwork::RecvInputReturn, 4, 5},
-        {&kInputMessage, &TParvaneNetwork::RecvInputMessage, 4, 5},
-        {&kChatMessage, &TParvaneNetwork::RecvChatMessage, 2, 4},
+        {&kLogin, &TParvaneNetwork::RecvLogin, 1, 3, true},
+        {&kLoginOk, &TParvaneNetwork::RecvLoginOk, 3, 5, true},
+        {&kInfoChange, &TParvaneNetwork::RecvInfoChange, 1, 2, false},
+        {&kLogout, &TParvaneNetwork::RecvLogout, 1, 2, false},
+        {&kOpenCheck, &TParvaneNetwork::RecvOpenCheck, 4, 5, true},
+        {&kHuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, 0, 0, false},
+        {&kHuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, 4, 5, true},
+        {&kMenuCheck, &TParvaneNetwork::RecvMenuCheck, 4, 6, true},
+        {&kMenuNothing, &TParvaneNetwork::RecvMenuNothing, 4, 5, true},
+        {&kMessage, &TParvaneNetwork::RecvMessage, 4, 6, true},
+        {&kMessageOk, &TParvaneNetwork::RecvMessageOk, 4, 5, true},
+        {&kInputSelect, &TParvaneNetwork::RecvInputSelect, 4, 5, true},
+        {&kInputLine, &TParvaneNetwork::RecvInputLine, 4, 5, true},
+        {&kInputText, &TParvaneNetwork::RecvInputText, 4, 5, true},
+        {&kInputReturn, &TParvaneNetwork::RecvInputReturn, 4, 5, true},
+        {&kInputMessage, &TParvaneNetwork::RecvInputMessage, 4, 5, true},
+        {&kChatMessage, &TParvaneNetwork::RecvChatMessage, 2, 4, true},
     };
     const QString keyword = StringSplit(data, 0);
     for (const Route& route : kRoutes) {
         if (keyword != *route.Keyword)
             continue;
-        if (route.MachineField != 0 &&
-            ClaimsThisCopyFalsely(StringSplit(data, route.MachineField),
-                                  StringSplit(data, route.DiscriminationField), PVS_RecvInformation.HostName))
-            return;
+        if (route.MachineField != 0) {
+            const QString machine = StringSplit(data, route.MachineField);
+            const QString discrimination = StringSplit(data, route.DiscriminationField);
+            if (ClaimsThisCopyFalsely(machine, discrimination, PVS_RecvInformation.HostName))
+                return;
+            if (route.bNotesSource)
+                LoginUserHeardFrom(machine, discrimination, PVS_RecvInformation.HostName);
+        }
         (this->*route.Handle)(data);
         return;
     }

@@ -219,6 +219,15 @@ bool TParvaneNetwork::FileRecvCancel(int iSocketNo)
     return true;
 }
 
+bool TParvaneNetwork::FileRecvAnswering(int iSocketNo)
+{
+    TPVN_FileRecv* record = FileRecvFindId(iSocketNo);
+    if (!record || !record->bOffering)
+        return false;
+    record->bAnswering = true;
+    return true;
+}
+
 TParvaneNetwork::TFileRecvAcceptResult
 TParvaneNetwork::FileRecvAccept(int iSocketNo, const QString& sFileName, bool bReplace)
 {
@@ -667,10 +676,9 @@ void TParvaneNetwork::FileRecvOffer(TPVN_FileRecv* record)
         }
         if (place.iGivesWay == 0)
             break;
-        // Ended as a cancel ends it: its window closes with no word, since a box for
-        // every offer that gives way would let a flood pile boxes up, and none of them
-        // was the sender's doing. The handler may run the loop: the place is looked for again.
-        FileRecvFail(FileRecvFindId(place.iGivesWay), FileRecvErrorCancelled, true);
+        // Its window says why, with no box: a box for every offer that gives way would
+        // let a flood pile boxes up. The handler may run the loop: the place is looked for again.
+        FileRecvFail(FileRecvFindId(place.iGivesWay), FileRecvErrorGaveWay, true);
         record = FileRecvFindId(id);
         if (!record)
             return;
@@ -708,23 +716,41 @@ TParvaneNetwork::TFileOfferPlace TParvaneNetwork::FileOfferPlace(const QString& 
             ++all;
         }
     }
+    if (all < FileOfferPendingMax)
+        return {true, 0};
     const auto held = [&](const QString& sAddress) {
         const auto found = waiting.find(sAddress);
         return found == waiting.end() ? 0 : found->second;
     };
-    const int fromPeer = held(sPeerAddress);
-    if (fromPeer >= FileOfferPerPeerMax)
-        return {};
-    if (all < FileOfferPendingMax)
-        return {true, 0};
+    // Those that may give way: not being answered, from unlisted addresses while any waits.
+    std::map<QString, bool> listed;
+    const auto isListed = [&](const QString& sAddress) {
+        const auto [it, added] = listed.try_emplace(sAddress, false);
+        if (added)
+            it->second = IsAnnouncedAddress(sAddress);
+        return it->second;
+    };
+    const auto yielding = [&](const TPVN_FileRecv& record) { return record.bOffering && !record.bAnswering; };
+    const bool unlistedWait = std::any_of(PrFTPRecv.begin(), PrFTPRecv.end(), [&](const auto& record) {
+        return yielding(*record) && !isListed(record->sPeerAddress);
+    });
+    const auto candidate = [&](const TPVN_FileRecv& record) {
+        return yielding(record) && (!unlistedWait || !isListed(record.sPeerAddress));
+    };
     int most = 0;
-    for (const auto& [address, count] : waiting)
-        most = std::max(most, count);
-    if (fromPeer >= most)
+    for (const auto& record : PrFTPRecv) {
+        if (candidate(*record))
+            most = std::max(most, held(record->sPeerAddress));
+    }
+    if (most == 0)
+        return {};
+    // A listed newcomer outranks an unlisted place however few its address holds.
+    const bool outranks = unlistedWait && isListed(sPeerAddress);
+    if (!outranks && held(sPeerAddress) + 1 >= most)
         return {};
     // Records keep the order their connections came in: the first found is the oldest.
     for (const auto& record : PrFTPRecv) {
-        if (record->bOffering && held(record->sPeerAddress) == most)
+        if (candidate(*record) && held(record->sPeerAddress) == most)
             return {true, record->TransferId};
     }
     return {};

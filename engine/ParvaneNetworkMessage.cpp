@@ -17,13 +17,16 @@
 //   PVMESSAGE:INPUT_RETURN   dIP dDis Hdl Mch Dis InputDiscrimination Return
 //   PVMESSAGE:INPUT_MESSAGE  dIP dDis Hdl Mch Dis Message
 // A sent message waits in one of 255 send slots for its MESSAGE_OK; without
-// one within the delivery time-out it is reported once by OnErrorSend. Its read
-// notice (OPEN_CHECK) is taken once, from the machine and identifier it went to,
-// while it is among the last SentMessageMemoryCount messages sent: anyone can
-// send an OPEN_CHECK for any identifier.
+// one within the delivery time-out it is reported once by OnErrorSend. A read
+// notice (OPEN_CHECK) is shown once, only from an address of the listed peer it
+// names, with the handle the table lists: message ids go to the whole LAN, and a
+// letter may be opened days after this copy sent it, long after a restart.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 #include "Stamps.h"
+
+#include <algorithm>
+#include <map>
 
 using namespace ProtocolRecords;
 
@@ -55,12 +58,6 @@ QString TParvaneNetwork::MessageSend(const QString& sSendMessage, const QString&
                                MainAddress(), FDiscrimination, id, sSendMessage, Flag(bSendLetter)});
     if (!SendPacket(text, QString()))
         return QString();
-    // Its read notice is told by the destination as given: a machine name, or an address in dotted form.
-    QString host = sSendHost;
-    const bool bByAddress = IPAddressCheck(host);
-    if (PrSentMessages.size() >= static_cast<std::size_t>(SentMessageMemoryCount))
-        PrSentMessages.pop_front();
-    PrSentMessages.push_back(TPVN_SentMessage{id, host, bByAddress, sSendDiscrimination});
     for (int i = 1; i <= SendHistoryCount; ++i) {
         TPVN_SendHistory& slot = PVS_SendHistory[static_cast<std::size_t>(i)];
         if (SendHistoryInUse(i))
@@ -158,35 +155,37 @@ bool TParvaneNetwork::SendMenuNothing(const QString& sIPAddress, const QString& 
 void TParvaneNetwork::RecvOpenCheck(const QString& sData)
 {
     const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)) || !SentMessageOpened(f(6), f(4), f(5)))
+    if (!IsAddressedHere(f(1), f(2)))
+        return;
+    const int found = LoginUserIndex(f(4), f(5));
+    if (found < 0 ||
+        !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], PVS_RecvInformation.HostName))
+        return;
+    const QString handle = FLoginUser[static_cast<std::size_t>(found)].Handle;
+    if (!ReadNoticeFirst(f(6), f(4), f(5)))
         return;
     if (OnMessageOpen)
-        OnMessageOpen(this, f(6), f(3), f(4), f(5));
+        OnMessageOpen(this, f(6), handle, f(4), f(5));
 }
 
-bool TParvaneNetwork::SentMessageOpened(const QString& sMessageID, const QString& sMachine,
-                                        const QString& sDiscrimination)
+bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& sMachine,
+                                      const QString& sDiscrimination)
 {
-    // Newest first: a notice mostly follows its message soon.
-    for (auto it = PrSentMessages.rbegin(); it != PrSentMessages.rend(); ++it) {
-        const QString& to = it->bByAddress ? PVS_RecvInformation.HostName : sMachine;
-        if (it->MessageID == sMessageID && it->Discrimination == sDiscrimination && it->Host == to) {
-            PrSentMessages.erase(std::next(it).base());
-            return true;
-        }
-    }
-    return false;
+    const TReadNotice notice{sMessageID, sMachine, sDiscrimination};
+    if (std::find(PrReadNotices.begin(), PrReadNotices.end(), notice) != PrReadNotices.end())
+        return false;
+    if (PrReadNotices.size() >= static_cast<std::size_t>(ReadNoticeMemoryCount))
+        PrReadNotices.pop_front();
+    PrReadNotices.push_back(notice);
+    return true;
 }
 
 void TParvaneNetwork::RecvHuzaiCheck(const QString& sData)
 {
     const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)) || !RequestAnswerAllowed())
+    if (!IsAddressedHere(f(1), f(2)))
         return;
-    if (FAbsence && !FAbsenceMessage.isEmpty() && !FAbsenceTitle.isEmpty())
-        SendAbsenceMessage(FAbsenceMessage, FAbsenceTitle, f(3), f(4));
-    else
-        SendAbsenceMessage(NoAbsenceMessage, NoAbsenceMessage, f(3), f(4));
+    RequestAnswerQueue(TRequestAnswer::Absence, f(3), f(4));
 }
 
 void TParvaneNetwork::RecvHuzaiMessage(const QString& sData)
@@ -205,27 +204,89 @@ void TParvaneNetwork::RecvMenuCheck(const QString& sData)
         return;
     if (FMenu && OnMenuRequest)
         OnMenuRequest(this, f(3), f(4), f(6));
-    else if (RequestAnswerAllowed())
-        SendMenuNothing(f(5), f(6));
+    else
+        RequestAnswerQueue(TRequestAnswer::MenuNothing, f(5), f(6));
 }
 
-bool TParvaneNetwork::RequestAnswerAllowed()
+namespace {
+
+// How favoured a waiting request is: the smaller goes first.
+struct RequestFavour {
+    bool bUnlisted;
+    qint64 iAnsweredAt; // 0 for an address not answered lately
+    auto operator<=>(const RequestFavour&) const = default;
+};
+
+template <class Request>
+RequestFavour FavourOf(const Request& request, const std::map<QString, qint64>& answeredAt)
 {
-    const qint64 now = PrMonotonicClock();
-    if (PrAnswerWindowAt == 0 || now - PrAnswerWindowAt >= RequestAnswerWindowMs) {
-        PrAnswerWindowAt = now;
-        PrAnswersThisWindow = 0;
-        PrAnswersByAddress.clear();
+    const auto answered = answeredAt.find(request.sSender);
+    return {!request.bListed, answered == answeredAt.end() ? 0 : answered->second};
+}
+
+} // namespace
+
+void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress,
+                                         const QString& sDiscrimination)
+{
+    const QString& sender = PVS_RecvInformation.HostName;
+    const TRequestWaiting request{
+        kind, sIPAddress, sDiscrimination, sender, IsAnnouncedAddress(sender), PrMonotonicClock()};
+    const auto full = [this] {
+        return PrRequestsWaiting.size() >= static_cast<std::size_t>(RequestAnswerWaitingMax);
+    };
+    // What may leave now leaves first, and what waited too long goes.
+    if (full())
+        RequestAnswersDue();
+    if (full()) {
+        // The least favoured, and of those the newest, so that a place once had is kept.
+        auto least = PrRequestsWaiting.begin();
+        for (auto it = PrRequestsWaiting.begin(); it != PrRequestsWaiting.end(); ++it) {
+            if (FavourOf(*it, PrAnsweredAt) >= FavourOf(*least, PrAnsweredAt))
+                least = it;
+        }
+        if (FavourOf(request, PrAnsweredAt) >= FavourOf(*least, PrAnsweredAt))
+            return;
+        PrRequestsWaiting.erase(least);
     }
-    // Checked before the address is noted, so an address refused here costs no memory.
-    if (PrAnswersThisWindow >= RequestAnswersPerWindowMax)
-        return false;
-    int& fromAddress = PrAnswersByAddress[PVS_RecvInformation.HostName];
-    if (fromAddress >= RequestAnswersPerAddressMax)
-        return false;
-    ++fromAddress;
-    ++PrAnswersThisWindow;
-    return true;
+    PrRequestsWaiting.push_back(request);
+    RequestAnswersDue();
+}
+
+void TParvaneNetwork::RequestAnswersDue()
+{
+    // Nothing is answered while logged out, nor later for what came before.
+    if (!FLoginStates)
+        PrRequestsWaiting.clear();
+    const qint64 now = PrMonotonicClock();
+    std::erase_if(PrRequestsWaiting,
+                  [now](const TRequestWaiting& r) { return now - r.iAt >= RequestAnswerWaitMs; });
+    std::erase_if(PrAnsweredAt,
+                  [now](const auto& answered) { return now - answered.second >= RequestAnswerMemoryMs; });
+    constexpr qint64 kAhead = qint64(RequestAnswerBurstMax - 1) * RequestAnswerSpacingMs;
+    while (!PrRequestsWaiting.empty() && PrAnswerDueAt - now <= kAhead) {
+        // The most favoured, and of those the first to come.
+        auto most = PrRequestsWaiting.begin();
+        for (auto it = PrRequestsWaiting.begin(); it != PrRequestsWaiting.end(); ++it) {
+            if (FavourOf(*it, PrAnsweredAt) < FavourOf(*most, PrAnsweredAt))
+                most = it;
+        }
+        const TRequestWaiting request = *most;
+        PrRequestsWaiting.erase(most);
+        PrAnswerDueAt = std::max(PrAnswerDueAt, now) + RequestAnswerSpacingMs;
+        PrAnsweredAt[request.sSender] = now;
+        if (request.Kind == TRequestAnswer::MenuNothing)
+            SendMenuNothing(request.sIPAddress, request.sDiscrimination);
+        else if (FAbsence && !FAbsenceMessage.isEmpty() && !FAbsenceTitle.isEmpty())
+            SendAbsenceMessage(FAbsenceMessage, FAbsenceTitle, request.sIPAddress, request.sDiscrimination);
+        else
+            SendAbsenceMessage(NoAbsenceMessage, NoAbsenceMessage, request.sIPAddress,
+                               request.sDiscrimination);
+    }
+    if (PrRequestsWaiting.empty())
+        PrAnswerTimer.stop();
+    else
+        PrAnswerTimer.start(static_cast<int>(std::max<qint64>(1, PrAnswerDueAt - kAhead - now)));
 }
 
 void TParvaneNetwork::RecvMenuNothing(const QString& sData)

@@ -9,14 +9,18 @@
 // Booleans are "0"/"1"; IPList is every own address followed by CR LF.
 //
 // A source address proves nothing, but it is what the table has: a change or a
-// log-out of a listed peer counts only from one of its own addresses, while a
-// LOGIN counts from anywhere, as a peer whose address changed announces itself
-// with one; and one address holds only a few entries.
+// log-out of a listed peer counts only from one of its own addresses or the one
+// its latest record came from, while a LOGIN counts from anywhere, as a peer whose
+// address changed announces itself with one. One address may hold any number of
+// entries while the table has room: an office behind a router is many colleagues.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 #include "Stamps.h"
 #include "SystemClock.h"
 #include "TimeText.h"
+
+#include <QHash>
+#include <algorithm>
 
 using namespace ProtocolRecords;
 
@@ -233,6 +237,7 @@ void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discri
     if (found >= 0) {
         TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
         entry.Sender = Sender;
+        entry.RecentSender = Sender;
         if (entry.Handle == Handle && IPListText(entry.IPAddress) == IPList && entry.Version == Version &&
             entry.Absence == Absence && entry.AbsenceTitle == AbsenceTitle && entry.Menu == Menu &&
             entry.Chat == Chat) {
@@ -257,6 +262,7 @@ void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discri
     FLoginCount += 1;
     entry.Machine = Machine;
     entry.Sender = Sender;
+    entry.RecentSender = Sender;
     assign(entry);
     const TPVN_LoginUserInformation e = entry;
     if (OnLogin)
@@ -274,6 +280,11 @@ int TParvaneNetwork::LoginUserIndex(const QString& Machine, const QString& Discr
     return -1;
 }
 
+bool TParvaneNetwork::IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender)
+{
+    return entry.IPAddress.contains(sSender) || entry.Sender == sSender;
+}
+
 bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                                        const QString& sSender) const
 {
@@ -282,24 +293,48 @@ bool TParvaneNetwork::IsFromListedPeer(const QString& Machine, const QString& Di
     if (found < 0)
         return true;
     const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
-    return entry.IPAddress.contains(sSender) || entry.Sender == sSender;
+    return IsPeerAddress(entry, sSender) || entry.RecentSender == sSender;
+}
+
+void TParvaneNetwork::LoginUserHeardFrom(const QString& Machine, const QString& Discrimination,
+                                         const QString& sSender)
+{
+    const int found = LoginUserIndex(Machine, Discrimination);
+    if (found >= 0)
+        FLoginUser[static_cast<std::size_t>(found)].RecentSender = sSender;
+}
+
+bool TParvaneNetwork::IsAnnouncedAddress(const QString& sAddress) const
+{
+    for (int i = 0; i < FLoginCount; ++i) {
+        if (IsPeerAddress(FLoginUser[static_cast<std::size_t>(i)], sAddress))
+            return true;
+    }
+    return false;
 }
 
 bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
 {
-    int held = 0;
-    int oldest = -1;
+    if (FLoginCount < LoginUserCapacity)
+        return true;
+    // This copy's own entry stays: its own records are the ones that keep it.
+    const auto mayGiveWay = [this](const TPVN_LoginUserInformation& entry) {
+        return entry.Machine != FMachineName || entry.Discrimination != FDiscrimination;
+    };
+    QHash<QString, int> held;
+    int most = 0;
     for (int i = 0; i < FLoginCount; ++i) {
         const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(i)];
-        if (entry.Sender != sSender)
-            continue;
-        ++held;
-        // This copy's own entry stays: its own records are the ones that keep it.
-        if (oldest < 0 && (entry.Machine != FMachineName || entry.Discrimination != FDiscrimination))
-            oldest = i;
+        if (mayGiveWay(entry))
+            most = std::max(most, ++held[entry.Sender]);
     }
-    if (held < LoginUserPerAddressMax || oldest < 0)
-        return true;
+    if (held.value(sSender) >= most)
+        return false;
+    // Entries stand in the order they came: the first of an address holding most is its oldest.
+    int oldest = 0;
+    while (!mayGiveWay(FLoginUser[static_cast<std::size_t>(oldest)]) ||
+           held.value(FLoginUser[static_cast<std::size_t>(oldest)].Sender) != most)
+        ++oldest;
     const bool bLoggedIn = FLoginStates;
     const TPVN_LoginUserInformation gone = FLoginUser[static_cast<std::size_t>(oldest)];
     LoginUserDelete(gone.Machine, gone.Discrimination);

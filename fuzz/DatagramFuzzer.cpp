@@ -176,15 +176,24 @@ void BindHandlers(TParvaneNetwork& e)
 __attribute__((no_sanitize("coverage"))) void CheckEngine(const TParvaneNetwork& e)
 {
     qsizetype held = 0;
+    qsizetype borrowed = 0;
     for (int i = 0; i < TParvaneNetwork::RecvDataBackCount; ++i) {
         const TPVN_RecvDataBack& slot = Access::Slot(e, i);
         const TAnsiStringList& list = *slot.RecvData;
         Fuzz::Check(list.Count() <= 256, "a slot holds more fragments than the number byte can count");
+        Fuzz::Check(slot.RecvBorrowed.isEmpty() == (slot.RecvDueTime == 0),
+                    "a slot borrows copies without a time to take them, or the other way round");
+        Fuzz::Check(slot.RecvBorrowed.size() <= 256 && slot.RecvCopies.At.size() <= 256,
+                    "a slot counts more places than the number byte can");
         if (slot.HostName.isEmpty()) {
-            Fuzz::Check(list.Count() == 0 && slot.RecvCount == 0 && slot.RecvTime == 0,
+            Fuzz::Check(list.Count() == 0 && slot.RecvCount == 0 && slot.RecvTime == 0 &&
+                            slot.RecvBorrowed.isEmpty() && slot.RecvCopies.Again == 0 &&
+                            slot.RecvCopies.At.isEmpty(),
                         "a free slot still holds fragments");
             continue;
         }
+        for (const QByteArray& copy : slot.RecvBorrowed)
+            borrowed += copy.size();
         int filled = 0;
         for (int j = 0; j < list.Count(); ++j) {
             const QByteArray& fragment = list.Get(j);
@@ -196,6 +205,7 @@ __attribute__((no_sanitize("coverage"))) void CheckEngine(const TParvaneNetwork&
         Fuzz::Check(filled > 0 && !list.Get(list.Count() - 1).isEmpty(), "a collecting slot ends in a gap");
     }
     Fuzz::Check(held <= kMaxHeldBytes, "reassembly holds more than its slots can");
+    Fuzz::Check(borrowed <= kMaxHeldBytes, "reassembly borrows more than its slots can hold");
 
     const int count = e.LoginCount();
     Fuzz::Check(count >= 0 && count <= TParvaneNetwork::LoginUserCapacity, "peer count out of range");

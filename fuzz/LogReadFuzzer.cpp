@@ -1,6 +1,8 @@
 // The log reader over any bytes a log file can hold: it must never crash, never
 // read past its input, and agree with the writer, so that a record put at the
-// top of any file reads back whole while the rest reads as it did before.
+// top of any file reads back whole while the rest reads as it did before. The
+// viewer, which finds the records a block at a time and reads each alone, must
+// find the same records wherever its blocks end.
 #include "LogReadFuzzer.h"
 
 #include "AnsiCodePage.h"
@@ -10,6 +12,7 @@
 #include "TimeText.h"
 
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,23 @@ void CheckTable(const QList<TLogRecord>& records, qsizetype lines)
     Fuzz::Check(!html.contains(tag), "markup from the file reached the table");
 }
 
+// The records found a block at a time and each read alone are the records of the whole file.
+void CheckStarts(const QByteArray& file, const QList<TLogRecord>& whole, qsizetype blockBytes)
+{
+    TLogRecordStarts finder;
+    std::vector<qint64> starts;
+    for (qsizetype at = 0; at < file.size(); at += blockBytes)
+        finder.Add(QByteArrayView(file).sliced(at, std::min(blockBytes, file.size() - at)), starts);
+    Fuzz::Check(finder.Size() == file.size(), "the finder lost bytes");
+    Fuzz::Check(qsizetype(starts.size()) == whole.size(), "the finder found another number of records");
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const qint64 end = i + 1 < starts.size() ? starts[i + 1] : file.size();
+        Fuzz::Check(starts[i] < end, "a record of no bytes");
+        Fuzz::Check(SameRecord(LogRecordRead(file.mid(starts[i], end - starts[i])), whole[qsizetype(i)]),
+                    "a record read alone differs");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -74,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QList<TLogRecord> before = LogRecordsRead(file);
     CheckTable(before, file.count('\n') + 1);
+    // Blocks of one byte, of a size the input picks, and the whole file at once.
+    for (const qsizetype blockBytes : {qsizetype(1), qsizetype(1 + kind % 97), file.size() + 1})
+        CheckStarts(file, before, blockBytes);
 
     const QByteArray normalised = LogLinesNormalised(file);
     Fuzz::Check(LogLinesNormalised(normalised) == normalised, "normalising twice changes the file");

@@ -204,6 +204,25 @@ void WriteDatagramSeeds()
         overflow += Command(kOpTime, 12) + AsCommands(datagrams);
         Write("datagram", QStringLiteral("slots-overflow-and-purge"), overflow);
     }
+
+    // The same text sent twice, the second one's fragments last to first: its later
+    // fragments are the first one's byte for byte (unscrambled; each scrambled record
+    // has an offset of its own), and it takes them once they are due. Short enough
+    // that both fit within the longest input.
+    {
+        const QString text = QStringLiteral("同じ文をもう一度\r\n").repeated(30);
+        PeerEngine peer(false);
+        peer.Engine().Login();
+        const std::vector<QByteArray> login = peer.Take();
+        peer.Engine().MessageSend(text, here, dis, false);
+        const std::vector<QByteArray> first = peer.Take();
+        peer.Engine().MessageSend(text, here, dis, false);
+        const std::vector<QByteArray> again = peer.Take();
+        const std::vector<QByteArray> reversed(again.rbegin(), again.rend());
+        Write("datagram", QStringLiteral("long_message-sent-again-reversed"),
+              AsCommands(login) + AsCommands(first) + AsCommands(reversed) + Command(kOpTime, 0) +
+                  Command(kOpLoopBack, 0));
+    }
 }
 
 QByteArray Offer(const QString& name, qint64 size, const QString& comment)

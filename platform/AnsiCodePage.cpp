@@ -2,6 +2,7 @@
 
 #include "AnsiCodePageTable.h"
 
+#include <QTextBoundaryFinder>
 #include <cstring>
 
 namespace AnsiCodePage {
@@ -124,6 +125,39 @@ QStringView LeftBytes(QStringView text, qsizetype iMaxBytes)
         i += point.width;
     }
     return text.left(i);
+}
+
+std::vector<TUnmapped> Unmapped(QStringView text)
+{
+    const char16_t* from = text.utf16();
+    const qsizetype size = text.size();
+    const auto lacks = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end;) {
+            const TPoint point = PointAt(from, size, i);
+            if (point.bytes == kNone)
+                return true;
+            i += point.width;
+        }
+        return false;
+    };
+    std::vector<TUnmapped> unmapped;
+    if (!lacks(0, size))
+        return unmapped;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), size);
+    for (qsizetype start = 0; start < size;) {
+        qsizetype end = graphemes.toNextBoundary();
+        if (end <= start)
+            end = size;
+        if (lacks(start, end))
+            unmapped.push_back({start, end - start});
+        start = end;
+    }
+    return unmapped;
+}
+
+QString AsSent(QStringView text)
+{
+    return Decode(Encode(text));
 }
 
 } // namespace AnsiCodePage

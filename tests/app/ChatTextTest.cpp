@@ -4,8 +4,11 @@
 #include "AnsiCodePage.h"
 
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,16 +80,16 @@ TEST(UrlLinkify, AddressesEndWhereThePatternSaysAndOnlyLowerCaseSchemes)
     } cases[] = {
         {"see http://example.org/a.html now",
          "see <a href=\"http://example.org/a.html\" >http://example.org/a.html</a> now"},
-        {"https://h/p?q=1", "<a href=\"https://h/p?q\" >https://h/p?q</a>=1"},
-        {"http://h/a&b", "<a href=\"http://h/a\" >http://h/a</a>&b"},
-        {"http://h/a%20b", "<a href=\"http://h/a\" >http://h/a</a>%20b"},
-        {"http://h/~u+v", "<a href=\"http://h/\" >http://h/</a>~u+v"},
+        {"https://h/p?q=1", "<a href=\"https://h/p?q=1\" >https://h/p?q=1</a>"},
+        {"http://h/a%20b~u+v", "<a href=\"http://h/a%20b~u+v\" >http://h/a%20b~u+v</a>"},
         {"HTTP://h/", "HTTP://h/"},
-        {"http://h/#x!y:z-_.", "<a href=\"http://h/#x!y:z-_.\" >http://h/#x!y:z-_.</a>"},
+        {"http://h/#x!y:z-_", "<a href=\"http://h/#x!y:z-_\" >http://h/#x!y:z-_</a>"},
         {"a http://x b https://y",
          "a <a href=\"http://x\" >http://x</a> b <a href=\"https://y\" >https://y</a>"},
         // Word characters are ASCII only: a Japanese letter ends the address.
         {"http://h/あ", "<a href=\"http://h/\" >http://h/</a>あ"},
+        // A quote would end the link's attribute: it ends the address.
+        {"http://h/\"x", "<a href=\"http://h/\" >http://h/</a>\"x"},
         {"no address", "no address"},
     };
     for (const auto& c : cases)
@@ -96,12 +99,51 @@ TEST(UrlLinkify, AddressesEndWhereThePatternSaysAndOnlyLowerCaseSchemes)
               QStringLiteral("<a href=\"http://x\" target=\"_blank\" data-$1>http://x</a>"));
 }
 
-TEST(UrlLinkify, AnEscapedAmpersandOfALineEndsTheAddress)
+// What the view makes of a line: its text as said, and each link's text and the
+// address it opens. A link covers what a web address may hold, escaped "&" and
+// all, and stops at markup; a full stop or comma that ends the line is the
+// sentence's.
+TEST(UrlLinkify, ALinkShowsAndOpensTheAddressAsSaid)
 {
-    EXPECT_EQ(
-        ChatLineHtml("http://h/?a&b", "x", true, true),
-        QStringLiteral("<div class=\"MessageLine\"><span class=\"MyName\">x</span><span class=\"OneLine\">"
-                       "<a href=\"http://h/?a\" >http://h/?a</a>&amp;b</span></div>"));
+    const struct {
+        const char* sSaid;
+        std::vector<const char*> links;
+    } cases[] = {
+        {"http://intra.example/docs?id=12", {"http://intra.example/docs?id=12"}},
+        {"見て http://h/a?x=1&y=2 ね", {"http://h/a?x=1&y=2"}},
+        {"http://h/%7Eu/100%25?a=b+c;d,e", {"http://h/%7Eu/100%25?a=b+c;d,e"}},
+        {"http://u@h/~x/$y/'z'/(1)*", {"http://u@h/~x/$y/'z'/(1)*"}},
+        // Typed as it stands, an entity's spelling is part of the address.
+        {"http://h/?a&lt;b", {"http://h/?a&lt;b"}},
+        {"http://h/a<b>c", {"http://h/a"}},
+        {"http://h/a&<b", {"http://h/a&"}},
+        {"これ http://h/a.", {"http://h/a"}},
+        {"http://h/a,", {"http://h/a"}},
+        {"http://h/a.,.", {"http://h/a"}},
+        {"http://h/a.b,c と http://h/d", {"http://h/a.b,c", "http://h/d"}},
+        {"http://...", {}},
+    };
+    for (const auto& c : cases) {
+        const QString sSaid = QString::fromUtf8(c.sSaid);
+        for (const bool bLocate : {true, false}) {
+            QTextDocument view;
+            view.setHtml(ChatLineHtml(sSaid, QStringLiteral("花子"), false, bLocate));
+            EXPECT_EQ(view.toPlainText().remove(u'\n').toStdString(),
+                      (QStringLiteral("花子") + sSaid).toStdString());
+            QStringList shown, opened;
+            for (QTextBlock block = view.begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isAnchor()) {
+                        shown << it.fragment().text();
+                        opened << it.fragment().charFormat().anchorHref();
+                    }
+            QStringList expected;
+            for (const char* sLink : c.links)
+                expected << QString::fromUtf8(sLink);
+            EXPECT_EQ(shown.join(u' ').toStdString(), expected.join(u' ').toStdString()) << c.sSaid;
+            EXPECT_EQ(opened.join(u' ').toStdString(), expected.join(u' ').toStdString()) << c.sSaid;
+        }
+    }
 }
 
 TEST(UrlLinkify, LongTextIsReplacedWhole)

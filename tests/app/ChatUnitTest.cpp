@@ -4,6 +4,7 @@
 
 #include "../platform/SmallDisk.h"
 #include "AnsiCodePage.h"
+#include "BoxFlags.h"
 #include "ChatText.h"
 #include "IEViewer.h"
 #include "IEViewerCore.h"
@@ -13,8 +14,10 @@
 #include "MainFormFixture.h"
 #include "MessageBox.h"
 #include "OwnProcess.h"
+#include "PeerProcess.h"
 #include "StatusPanelBar.h"
 #include "SystemClock.h"
+#include "UnsendableAsked.h"
 #include "WindowTest.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -108,6 +111,29 @@ TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInT
     EXPECT_EQ(ChatForm->wbLog->HTML(),
               QStringLiteral("<div class=\"Event\">a&lt;b&gt;&amp;cがチャットへログインしました。</div>"));
     EXPECT_TRUE(ChatForm->wbLog->Core()->toPlainText().contains(QStringLiteral("a<b>&cがチャットへ")));
+}
+
+// A link with a query opens the page that it shows: under the pointer on any of
+// its characters is the whole address.
+TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
+{
+    const QString sAddress = QStringLiteral("http://intra.example/docs?id=12&lang=ja");
+    ChatMessageAdd(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"), "花子", "PVHOST2",
+                   "Parvane2");
+    ChatForm->resize(451, 277);
+    ChatForm->show();
+    QCoreApplication::processEvents();
+    const QTextDocument* view = ChatForm->wbLog->Core()->document();
+    EXPECT_TRUE(
+        view->toPlainText().contains(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。")));
+    for (const QString& sPart : {QStringLiteral("http"), QStringLiteral("id=12"), QStringLiteral("ja")}) {
+        QTextCursor cursor = view->find(sPart);
+        ASSERT_FALSE(cursor.isNull()) << qPrintable(sPart);
+        cursor.setPosition(cursor.selectionEnd() - 1);
+        const QRect at = ChatForm->wbLog->Core()->cursorRect(cursor);
+        EXPECT_EQ(ChatForm->wbLog->Core()->anchorAt(at.center() + QPoint(2, 0)), sAddress)
+            << qPrintable(sPart);
+    }
 }
 
 TEST_F(ChatFormTest, ReceivedLinesAppendAndTheWholeConversationStaysInHTML)
@@ -445,6 +471,59 @@ TEST_F(ChatFormTest, MemberMenuFollowsTheMemberUnderThePointer)
     EXPECT_TRUE(ChatForm->tvUser->selectedItems().isEmpty());
     ChatForm->pmUserListPopup();
     EXPECT_FALSE(ChatForm->pmUserListAbsence->isEnabled());
+}
+
+// The chat of a main window in host 1 of the test LAN, with a colleague in the room.
+class ChatColleagueTest : public MainFormLanFixture {
+protected:
+    void CloseWindows() override { ChatFormRelease(); }
+};
+
+// Characters the code page lacks are named before a line goes out. No goes back to
+// the input with the first of them selected; Yes says "?" in their places, which
+// the colleague, the own view and the log all show.
+TEST_F(ChatColleagueTest, CharactersTheCodePageLacksAreAskedAboutBeforeALineGoesOut)
+{
+    WriteIni("[Option]\r\nHandleName=" + AnsiCodePage::Encode(u"太郎") + "\r\n");
+    TMainForm& form = Start();
+    ASSERT_TRUE(OwnRowListed());
+    TestSupport::PeerProcess peer;
+    ASSERT_TRUE(peer.StartLoggedIn(*FLan, 1, QStringLiteral("花子")));
+    ASSERT_EQ(peer.Call(QStringLiteral("ChatLogin")), QStringLiteral("1"));
+    form.miToolChatClick();
+    ASSERT_TRUE(WaitUntil([&] { return ChatForm != nullptr && form.PVN->Chat(); }));
+
+    const QString sTyped = QString::fromUtf8("絵文字\U0001F600 한국어 café");
+    ChatForm->mmSendMessage->setText(sTyped);
+    EXPECT_EQ(ChatForm->sbInformation->PanelText(0), QStringLiteral("残り送信可能バイト数：239 Byte"));
+    FAnswers = {MessageBox::IDNO};
+    ChatForm->btSend->click();
+    ASSERT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FBoxes[0].sText, UnsendableAsked("メッセージ", "\U0001F600　한　국　어　é"));
+    EXPECT_EQ(FBoxes[0].iFlags & TestSupport::BoxShapeMask,
+              MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2);
+    EXPECT_EQ(ChatForm->mmSendMessage->text(), sTyped);
+    EXPECT_EQ(ChatForm->mmSendMessage->selectionStart(), 3);
+    EXPECT_EQ(ChatForm->mmSendMessage->selectedText(), QString::fromUtf8("\U0001F600"));
+    EXPECT_EQ(ChatForm->focusWidget(), ChatForm->mmSendMessage);
+
+    FAnswers = {MessageBox::IDYES};
+    ChatForm->btSend->click();
+    const QString sSaid = QString::fromUtf8("絵文字? ??? caf?");
+    // The first line the colleague hears is the one agreed to.
+    const std::optional<QStringList> heard = peer.WaitEvent(QStringLiteral("OnChatMessage"));
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_EQ(heard->value(0), sSaid);
+    ASSERT_TRUE(WaitUntil([] { return ChatForm->wbLog->HTML().contains(QStringLiteral("MessageLine")); }));
+    EXPECT_TRUE(ChatForm->wbLog->HTML().contains(sSaid));
+    EXPECT_FALSE(ChatForm->wbLog->HTML().contains(sTyped));
+    LogWriteWait();
+    QFile log(LogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<TLogRecord> records = LogRecordsRead(log.readAll());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].sText, sSaid);
+    EXPECT_TRUE(ChatForm->mmSendMessage->text().isEmpty());
 }
 
 TEST_F(ChatFormTest, RoutinesDoNothingWithoutTheWindow)

@@ -178,24 +178,70 @@ TEST_F(CommonFormTest, StoredPlaceOffEveryScreenIsPulledBackInside)
     }
 }
 
-TEST(PlacementOnScreens, MovesOnlyWindowsThatCannotBeGrabbed)
+// A place saved on a screen that is not there now (three quarters of the window
+// past the right edge) opens on the screen; the section keeps the saved place
+// while the window is open, and takes the place it has when it closes.
+TEST_F(CommonFormTest, AWindowSavedMostlyOffTheScreenOpensOnItAndKeepsItsSavedPlaceUntilItCloses)
 {
-    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint saved(area.right() + 1 - 100, area.top() + 50);
+    Store(QStringLiteral("[RecvWindow]\r\nLeft=%1\r\nTop=%2\r\nWidth=400\r\nHeight=300\r\n")
+              .arg(saved.x())
+              .arg(saved.y()));
+    QFile file(SettingsFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    auto form = std::make_unique<TTestForm>(TWindowKind::Recv);
+    form->show();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return form->frameGeometry().size() == QSize(400, 300); }));
+    EXPECT_TRUE(area.contains(form->frameGeometry())) << form->x() << "," << form->y();
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(area.right() + 1 - 400, saved.y()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    const QPoint shown = form->frameGeometry().topLeft();
+    form.reset();
+    EXPECT_EQ(Stored("RecvWindow", "Left"), shown.x());
+    EXPECT_EQ(Stored("RecvWindow", "Top"), shown.y());
+    EXPECT_EQ(Stored("RecvWindow", "Width"), 400);
+}
+
+// Work areas of the screens there are now, a stored frame, where the window opens.
+TEST(PlacementOnScreens, AWindowMostlyOutsideEveryWorkAreaOpensInTheNearest)
+{
+    // Two screens, the first with a task bar of 40 pixels at the bottom.
+    const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
+    // A 1280 x 800 screen with a 24-pixel panel, where a larger or scaled screen was.
+    const QList<QRect> one = {QRect(0, 0, 1280, 776)};
+    // The same screen twice (mirrored displays).
+    const QList<QRect> mirrored = {QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)};
     const struct {
+        const char* sCase;
+        QList<QRect> workAreas;
         QRect frame;
-        QPoint expected;
+        QRect expected;
     } cases[] = {
-        {QRect(100, 100, 400, 300), QPoint(100, 100)},    // wholly on the first screen
-        {QRect(1800, 50, 400, 300), QPoint(1800, 50)},    // across both
-        {QRect(-300, 10, 400, 300), QPoint(-300, 10)},    // partly off, still grabbable
-        {QRect(-390, 10, 400, 300), QPoint(0, 10)},       // only 10 pixels show
-        {QRect(100, -200, 400, 300), QPoint(100, 0)},     // its top edge above the screen
-        {QRect(5000, 500, 400, 300), QPoint(2800, 500)},  // right of the second screen
-        {QRect(2600, 2000, 400, 300), QPoint(2600, 724)}, // below the second screen
+        {"wholly on the first", two, QRect(100, 100, 400, 300), QRect(100, 100, 400, 300)},
+        {"half on each screen", two, QRect(1720, 100, 400, 300), QRect(1720, 100, 400, 300)},
+        {"most of it shows", two, QRect(100, 800, 400, 300), QRect(100, 800, 400, 300)},
+        {"a quarter shows", two, QRect(-300, 10, 400, 300), QRect(0, 10, 400, 300)},
+        {"only 10 pixels show", two, QRect(-390, 10, 400, 300), QRect(0, 10, 400, 300)},
+        {"most of it under the task bar", two, QRect(100, 900, 400, 300), QRect(100, 740, 400, 300)},
+        {"its top edge above the screen", two, QRect(100, -200, 400, 300), QRect(100, 0, 400, 300)},
+        {"shows, but its title bar does not", two, QRect(100, -20, 400, 300), QRect(100, 0, 400, 300)},
+        {"right of the second screen", two, QRect(5000, 500, 400, 300), QRect(2800, 500, 400, 300)},
+        {"below the second screen", two, QRect(2600, 2000, 400, 300), QRect(2600, 724, 400, 300)},
+        {"saved on a screen twice as large", one, QRect(3203, 1800, 700, 400), QRect(580, 376, 700, 400)},
+        {"larger than the screen it comes to", one, QRect(3000, 100, 2000, 1200), QRect(0, 0, 1280, 776)},
+        {"larger, but it shows", one, QRect(0, 0, 1400, 800), QRect(0, 0, 1400, 800)},
+        {"counted once on mirrored screens", mirrored, QRect(1100, 100, 400, 300), QRect(880, 100, 400, 300)},
+        {"no screen known", {}, QRect(5000, 5000, 400, 300), QRect(5000, 5000, 400, 300)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PlacementOnScreens(c.frame, screens).topLeft(), c.expected)
-            << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(PlacementOnScreens(c.frame, c.workAreas), c.expected) << c.sCase;
 }
 
 TEST(HoldOnMonitor, KeepsTheLeftAndTopOnTheMonitorAndTheRestInTheWorkArea)

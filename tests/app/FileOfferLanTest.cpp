@@ -9,6 +9,7 @@
 #include "TestLan.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -34,6 +35,8 @@ constexpr quint16 kFilePort = 52000;
 constexpr int kScriptWaitMs = 30000;
 // Offers that may wait for the user's answer in all; each has its window.
 constexpr qsizetype kOffersWaitingMax = 32;
+// Windows of offers that gave way, kept to say so.
+constexpr qsizetype kGaveWayShownMax = 8;
 
 QByteArray Settings()
 {
@@ -160,6 +163,23 @@ protected:
             .split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // Windows of offers that gave way to newer ones, each saying so in its title.
+    QStringList GaveWayWindows() const
+    {
+        return FProgram
+            .Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                   QStringLiteral("ファイル受信中断")})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    // Windows of offers still waiting for the user.
+    QStringList WaitingWindows() const
+    {
+        QStringList waiting = ReceiveWindows();
+        for (const QString& sWindow : GaveWayWindows())
+            waiting.removeAll(sWindow);
+        return waiting;
+    }
+
     QString FocusedWindow() const { return FProgram.Tool({QStringLiteral("getwindowfocus")}); }
     // The window given the keys, and seen to have them.
     bool FocusOn(const QString& sWindow) const
@@ -195,7 +215,7 @@ TEST_F(FileOfferLan, TwoHundredOffersHeldOpenCostFewDescriptorsAndTheProgramKeep
         }
     }
     // The offers put to the user show their windows; the rest are closed unanswered.
-    ASSERT_TRUE(PollFor([&] { return ReceiveWindows().size() >= kOffersWaitingMax; }, 30000));
+    ASSERT_TRUE(PollFor([&] { return WaitingWindows().size() >= kOffersWaitingMax; }, 30000));
     ASSERT_TRUE(PollFor(
         [&] {
             int closed = 0;
@@ -206,14 +226,16 @@ TEST_F(FileOfferLan, TwoHundredOffersHeldOpenCostFewDescriptorsAndTheProgramKeep
             return closed == 200 - kOffersWaitingMax;
         },
         30000));
-    EXPECT_EQ(ReceiveWindows().size(), kOffersWaitingMax);
+    EXPECT_EQ(WaitingWindows().size(), kOffersWaitingMax);
+    // Offers that gave way to a later address's say so, the latest few of them.
+    EXPECT_LE(GaveWayWindows().size(), kGaveWayShownMax);
     // The refusals are told once, in one box that says the limit is this copy's.
     ASSERT_TRUE(PollFor([&] { return Boxes().size() >= 1; }, 10000));
     EXPECT_EQ(Boxes().size(), 1);
     const int added = DescriptorsOf(FProgram.ProcessId()) - before;
     RecordProperty("ProgramDescriptorsAddedByTheOffers", added);
     // A waiting offer holds its connection and its window's few; a refused one holds none.
-    EXPECT_LT(added, 4 * kOffersWaitingMax);
+    EXPECT_LT(added, 4 * (kOffersWaitingMax + kGaveWayShownMax));
     // How busy it stays is a figure to read, not to assert on a shared machine.
     const qint64 ticks = CpuTicksOf(FProgram.ProcessId());
     QThread::msleep(2000);
@@ -272,7 +294,7 @@ TEST_F(FileOfferLan, IdleConnectionsFromFourAddressesLeaveAColleaguesOfferItsWin
 
 // Sixteen offers waiting from each of two addresses take every place: a
 // colleague's offer still gets its window, and the oldest waiting offer gives way,
-// its window closing as a cancelled offer's does, without a word.
+// its window saying so in its title and text, without a box.
 TEST_F(FileOfferLan, OffersHeldFromTwoAddressesLeaveAColleaguesOfferItsWindow)
 {
     for (int a = 1; a <= 2; ++a) {
@@ -302,17 +324,20 @@ TEST_F(FileOfferLan, OffersHeldFromTwoAddressesLeaveAColleaguesOfferItsWindow)
     ASSERT_TRUE(PollFor([&] { return !colleaguesWindow().isEmpty(); }, kScriptWaitMs));
     const QString sColleaguesWindow = colleaguesWindow();
     // The first address's first offer gave way: its connection is closed unanswered,
-    // and its window goes.
+    // and its window says so.
     pollfd evicted{flood.front(), POLLIN, 0};
     ASSERT_EQ(poll(&evicted, 1, kScriptWaitMs), 1);
     char c = 0;
     EXPECT_EQ(recv(flood.front(), &c, 1, 0), 0);
-    ASSERT_TRUE(PollFor([&] { return ReceiveWindows().size() == kOffersWaitingMax; }, kScriptWaitMs));
-    const QStringList after = ReceiveWindows();
-    EXPECT_TRUE(after.contains(sColleaguesWindow));
+    ASSERT_TRUE(PollFor([&] { return GaveWayWindows().size() == 1; }, kScriptWaitMs));
+    const QString sGaveWay = GaveWayWindows().front();
+    EXPECT_TRUE(before.contains(sGaveWay));
+    const QStringList waiting = WaitingWindows();
+    EXPECT_EQ(waiting.size(), kOffersWaitingMax);
+    EXPECT_TRUE(waiting.contains(sColleaguesWindow));
     int kept = 0;
     for (const QString& sWindow : before)
-        kept += after.contains(sWindow);
+        kept += waiting.contains(sWindow);
     EXPECT_EQ(kept, kOffersWaitingMax - 1);
     // Nothing was refused and nothing blamed on a sender, so no box is shown.
     EXPECT_TRUE(Boxes().isEmpty());
@@ -322,6 +347,121 @@ TEST_F(FileOfferLan, OffersHeldFromTwoAddressesLeaveAColleaguesOfferItsWindow)
     }
     pollfd p{colleague, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "the colleague's offer was answered or closed";
+    // The window that said so closes with the keyboard, asking nothing.
+    ASSERT_TRUE(FocusOn(sGaveWay));
+    FProgram.Keys({QStringLiteral("alt+c")});
+    ASSERT_TRUE(PollFor([&] { return GaveWayWindows().isEmpty(); }, kScriptWaitMs));
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_EQ(WaitingWindows().size(), kOffersWaitingMax);
+}
+
+// Forty addresses no listed row announced each keep an offer waiting and offer
+// again as soon as theirs ends; a colleague whose copy is listed offers a report
+// meanwhile. Its window stays for as long as they churn, and the offer that gave
+// way to it says so.
+TEST_F(FileOfferLan, AColleaguesOfferKeepsItsWindowWhileFortyAddressesChurnOffers)
+{
+    constexpr int kChurners = 40;
+    constexpr int kChurnMs = 10000;
+    TestSupport::PeerProcess witness;
+    ASSERT_TRUE(witness.StartLoggedIn(FLan, 2, QStringLiteral("同僚")));
+    // Listed once the program answered its log-in.
+    ASSERT_TRUE(PollFor(
+        [&] {
+            const auto login = witness.WaitEvent(QStringLiteral("OnLogin"), 200);
+            return login && login->value(1) == FLan.MachineName(0);
+        },
+        kScriptWaitMs));
+    const auto source = [](int a) { return QStringLiteral("198.18.6.%1").arg(a + 1); };
+    for (int a = 0; a < kChurners; ++a)
+        ASSERT_TRUE(
+            RunIp({"-n", FLan.NamespaceName(1), "addr", "replace", source(a) + "/15", "dev", "eth0"}));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> offers{0};
+    std::thread churn([&] {
+        const QString target = FLan.Address(0);
+        const auto offer = [&](int a) {
+            const int fd = FLan.In(1, [] { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); });
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source(a).toLatin1().constData(), &from.sin_addr);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(kFilePort);
+            inet_pton(AF_INET, target.toLatin1().constData(), &to.sin_addr);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+                !SendAll(fd, OfferOf(QStringLiteral("churn%1.txt").arg(a), 100))) {
+                close(fd);
+                return -1;
+            }
+            ++offers;
+            return fd;
+        };
+        std::vector<pollfd> fds(kChurners);
+        for (int a = 0; a < kChurners; ++a)
+            fds[static_cast<std::size_t>(a)] = {offer(a), POLLIN, 0};
+        while (!stop) {
+            if (poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (int a = 0; a < kChurners; ++a) {
+                pollfd& p = fds[static_cast<std::size_t>(a)];
+                if (p.fd >= 0 && p.revents == 0)
+                    continue;
+                // Its offer ended: at once another from the same address.
+                if (p.fd >= 0)
+                    close(p.fd);
+                p = {offer(a), POLLIN, 0};
+            }
+        }
+        for (const pollfd& p : fds) {
+            if (p.fd >= 0)
+                close(p.fd);
+        }
+    });
+    ASSERT_TRUE(PollFor([&] { return WaitingWindows().size() >= kOffersWaitingMax; }, 30000));
+    const QStringList before = ReceiveWindows();
+
+    const int colleague = ConnectColleague();
+    ASSERT_GE(colleague, 0);
+    ASSERT_TRUE(SendAll(colleague, OfferOf(QStringLiteral("report.txt"), 100)));
+    QString sColleaguesWindow;
+    const bool bShown = PollFor(
+        [&] {
+            for (const QString& sWindow : WaitingWindows()) {
+                if (!before.contains(sWindow))
+                    sColleaguesWindow = sWindow;
+            }
+            return !sColleaguesWindow.isEmpty();
+        },
+        kScriptWaitMs);
+    // The churn goes on: the colleague's window and offer must outlast it.
+    QElapsedTimer churned;
+    churned.start();
+    bool bKept = bShown;
+    while (bKept && churned.elapsed() < kChurnMs) {
+        QThread::msleep(500);
+        pollfd p{colleague, POLLIN, 0};
+        bKept = poll(&p, 1, 0) == 0 && ReceiveWindows().contains(sColleaguesWindow);
+    }
+    const QStringList gaveWay = GaveWayWindows();
+    // The refusals are one box; the churners' ends below are theirs to tell.
+    const QStringList boxes = Boxes();
+    stop = true;
+    churn.join();
+    ASSERT_TRUE(bShown);
+    EXPECT_TRUE(bKept) << "the colleague's offer was ended after " << churned.elapsed() << " ms";
+    EXPECT_FALSE(gaveWay.contains(sColleaguesWindow));
+    // The unlisted offer that made room for the colleague's said so in its window.
+    EXPECT_GE(gaveWay.size(), 1);
+    EXPECT_LE(gaveWay.size(), kGaveWayShownMax);
+    EXPECT_LE(boxes.size(), 1);
+    // They did churn: each of those that found no place offered again.
+    EXPECT_GT(offers.load(), kChurners + (kChurners - kOffersWaitingMax));
+    RecordProperty("ChurnedOffers", offers.load());
+
+    EXPECT_TRUE(FProgram.Running());
 }
 
 // Two offers of the same name wait; the first is accepted and runs at once, and

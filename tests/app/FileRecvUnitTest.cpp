@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -661,6 +662,105 @@ TEST_F(FileRecvFormTest, AnAcceptanceTheEngineNoLongerTakesChangesNothing)
     EXPECT_EQ(shown->StatusText(), QStringLiteral("保存先ファイル名を指定してください"));
     shown->close();
     SetFileTransferEngine(&FEngine);
+}
+
+// The user answering an offer is a key or a mouse button pressed anywhere in its
+// window: the window tells the engine once, so the offer keeps its place while
+// others come. A window that came to the front by itself tells nothing.
+TEST_F(FileRecvFormTest, AKeyOrAClickInAWaitingWindowTellsTheEngineTheUserIsAnsweringIt)
+{
+    QPointer<TFileRecvForm> first, second;
+    Offer([&](TFileRecvForm* form) { first = form; });
+    Offer([&](TFileRecvForm* form) { second = form; }, 10, QStringLiteral("b.txt"));
+    ASSERT_TRUE(first && second);
+    first->activateWindow();
+    Pump(50);
+    EXPECT_TRUE(FEngine.recvAnswering.empty());
+
+    TestSupport::KeyPress(first->mmRecvFile, Qt::Key_End);
+    EXPECT_EQ(FEngine.recvAnswering, std::vector<int>{9});
+    TestSupport::KeyPress(first->mmRecvFile, Qt::Key_Home);
+    EXPECT_EQ(FEngine.recvAnswering, std::vector<int>{9});
+
+    const QPointF inside(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, second->mmComment->viewport()->mapToGlobal(inside),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(second->mmComment->viewport(), &press);
+    EXPECT_EQ(FEngine.recvAnswering, (std::vector<int>{9, 10}));
+
+    // Once accepted, there is no offer left to tell of.
+    first->btRecvClick();
+    TestSupport::KeyPress(first->btCancel, Qt::Key_Tab);
+    EXPECT_EQ(FEngine.recvAnswering, (std::vector<int>{9, 10}));
+    second->close();
+    CallerCloses(9);
+}
+
+// Every place for waiting offers was taken and this one gave way to a newer one:
+// its window stays and says so, with no box and no word against the sender, and
+// goes when the user closes it, asking nothing and cancelling nothing.
+TEST_F(FileRecvFormTest, AnOfferThatGaveWaySaysSoInItsWindowUntilTheUserClosesIt)
+{
+    QPointer<TFileRecvForm> shown;
+    Offer([&](TFileRecvForm* form) {
+        shown = form;
+        Send(form, WM_ERRORFILERECV, 0, FileRecvErrorGaveWay);
+    });
+    FreeClosed();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(FBoxes.empty());
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("ファイル受信中断 - Parvane 2"));
+    EXPECT_EQ(shown->StatusText(), QStringLiteral("ファイルの受信が中断されました"));
+    EXPECT_EQ(shown->Label2->text(), QStringLiteral("このファイルの受信要求は自動的に取り消されました。"));
+    EXPECT_EQ(shown->laHint->text(), QStringLiteral("受信を待っているファイルが多すぎたためです。"
+                                                    "受信するには、もう一度送ってもらってください。"));
+    EXPECT_FALSE(shown->btRecv->isEnabled());
+    EXPECT_FALSE(shown->mmRecvFile->isEnabled());
+    EXPECT_FALSE(shown->sbFileSearch->isEnabled());
+    EXPECT_EQ(shown->focusWidget(), shown->btCancel);
+    EXPECT_EQ(FileWindowFind(FileRecvWindowList, 9), HWND{});
+
+    shown->close();
+    FreeClosed();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(FFreed, 1);
+    EXPECT_TRUE(FBoxes.empty());
+    EXPECT_TRUE(FEngine.recvCancels.empty());
+    EXPECT_TRUE(FileRecvWindowList.isEmpty());
+}
+
+// Offers that keep giving way leave only the latest few windows saying so: the
+// oldest of those goes as a newer one comes. A window still waiting is no part of it.
+TEST_F(FileRecvFormTest, OnlyTheLatestWindowsOfOffersThatGaveWayStay)
+{
+    // The figure the program promises, not one read from the window.
+    constexpr int kKept = 8;
+    QPointer<TFileRecvForm> waiting;
+    Offer([&](TFileRecvForm* form) { waiting = form; }, 19);
+    std::vector<QPointer<TFileRecvForm>> gone;
+    for (int i = 0; i < kKept + 2; ++i) {
+        Offer(
+            [&](TFileRecvForm* form) {
+                gone.push_back(form);
+                Send(form, WM_ERRORFILERECV, 0, FileRecvErrorGaveWay);
+            },
+            20 + i);
+        FreeClosed();
+    }
+    EXPECT_FALSE(gone[0]);
+    EXPECT_FALSE(gone[1]);
+    for (std::size_t i = 2; i < gone.size(); ++i)
+        EXPECT_TRUE(gone[i] && gone[i]->isVisible()) << i;
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(waiting->isVisible());
+    EXPECT_TRUE(FBoxes.empty());
+    EXPECT_TRUE(FEngine.recvCancels.empty());
+    for (const QPointer<TFileRecvForm>& form : gone) {
+        if (form)
+            form->close();
+    }
+    waiting->close();
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "FileSendUnit.h"
 
+#include "ClipboardOwner.h"
 #include "CutHeader.h"
 #include "FileErrorWarnings.h"
 #include "FileWindowFakes.h"
+#include "Keyboard.h"
 #include "OpenDialogEx.h"
+#include "OwnProcess.h"
 #include "StatusPanelBar.h"
+#include "UnsendableAsked.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -176,6 +180,26 @@ TEST_F(FileSendFormTest, TheEditsMenusSelectAll)
     form->close();
 }
 
+// A comment pasted from another program that holds the clipboard and answers late
+// is taken; from one that never answers, nothing is, and the window goes on.
+TEST_F(FileSendFormTest, ACommentPastedFromAProgramThatAnswersLateOrNeverIsTakenOrNothing)
+{
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcessOnAnXServer());
+        return;
+    }
+    const QString sComment = QStringLiteral("三時の会議の資料です。");
+    for (const int iDelayMs : {1500, -1}) {
+        SCOPED_TRACE(iDelayMs);
+        const TestSupport::ClipboardOwner owner(sComment, iDelayMs);
+        ASSERT_TRUE(owner.IsReady());
+        TFileSendForm* form = Open();
+        TestSupport::KeyPress(form->mmSendComment, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(form->mmSendComment->toPlainText(), iDelayMs < 0 ? QString() : sComment);
+        form->close();
+    }
+}
+
 // The whole way of a transfer that succeeds, each state as the user sees it.
 TEST_F(FileSendFormTest, RequestedSendingAndEndedAsTheEngineReports)
 {
@@ -255,6 +279,31 @@ TEST_F(FileSendFormTest, ChecksRefuseBeforeAnyRequestAndAnAwayPeerIsAskedAbout)
     EXPECT_TRUE(FEngine.sends.empty());
     form->btSendClick();
     EXPECT_EQ(FEngine.sends.size(), 1u);
+}
+
+// A comment with characters the code page lacks is asked about before the offer:
+// No goes back to the comment with the first of them selected, Yes offers "?" in
+// their places.
+TEST_F(FileSendFormTest, ACommentWithCharactersTheCodePageLacksIsAskedAbout)
+{
+    TFileSendForm* form = Open();
+    const QString sTyped = QString::fromUtf8("資料です\n確認お願いします\U0001F64F\U0001F64F");
+    form->mmSendComment->setPlainText(sTyped);
+    FAnswers = {MessageBox::IDNO};
+    form->btSend->click();
+    ASSERT_EQ(BoxTexts(), QStringList{UnsendableAsked("コメント", "\U0001F64F")});
+    EXPECT_TRUE(FEngine.sends.empty());
+    EXPECT_EQ(form->mmSendComment->toPlainText(), sTyped);
+    EXPECT_EQ(form->mmSendComment->textCursor().selectionStart(), 13);
+    EXPECT_EQ(form->mmSendComment->textCursor().selectedText(), QString::fromUtf8("\U0001F64F"));
+    EXPECT_EQ(form->focusWidget(), form->mmSendComment);
+    EXPECT_TRUE(form->btSend->isEnabled());
+
+    FAnswers = {MessageBox::IDYES};
+    form->btSend->click();
+    ASSERT_EQ(FEngine.sends.size(), 1u);
+    EXPECT_EQ(FEngine.sends[0].sComment, QStringLiteral("資料です\r\n確認お願いします??"));
+    EXPECT_EQ(form->SocketNo(), 41);
 }
 
 // Each code ends the window; all but the cancel bring it forward with their text.

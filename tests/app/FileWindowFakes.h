@@ -33,6 +33,8 @@ struct TFakeFileEngine : TFileTransferEngine {
     std::vector<Send> sends;
     std::vector<int> sendCancels;
     std::vector<int> recvCancels;
+    // The offers the windows said the user is answering, in the order told.
+    std::vector<int> recvAnswering;
     struct Accept {
         int iSocketNo = 0;
         QString sPath;
@@ -65,6 +67,11 @@ struct TFakeFileEngine : TFileTransferEngine {
         FileRoute(FileRecvWindowList, iSocketNo, WM_ERRORFILERECV, 0, FileRecvErrorCancelled);
         if (OnCancel)
             OnCancel(iSocketNo);
+        return true;
+    }
+    bool FileRecvAnswering(int iSocketNo) override
+    {
+        recvAnswering.push_back(iSocketNo);
         return true;
     }
     // As the engine answers: something at the path is not replaced unasked.

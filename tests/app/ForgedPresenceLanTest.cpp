@@ -57,6 +57,17 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return FColleague.Get("LoginCount") == "2"; }, 10000));
     }
 
+    // The user and the colleague list each other, and the user's sText reaches the
+    // colleague; its identifier lands in sId.
+    void UserWritesToTheColleague(const QString& sText, QString& sId)
+    {
+        StartUser();
+        ASSERT_NO_FATAL_FAILURE(ColleagueListed());
+        ASSERT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, FForm->Services()),
+                                            sText, &sId));
+        ASSERT_FALSE(sId.isEmpty());
+    }
+
     // The colleague writes to the user; true once it waits unread. Sent after a
     // forgery, it shows that the program has read the forgery too.
     bool ColleagueWrites(const QString& sText)
@@ -105,16 +116,49 @@ protected:
 
     QStringList Notices() const { return FCalls->Firsts("NoticeAdd"); }
 
+    // The user's program ends and starts again, as it does overnight.
+    TMainForm& RestartUser()
+    {
+        CloseWindows();
+        TProgramWindowUnits().SingleWindowsRelease();
+        FForm.reset();
+        return StartUser();
+    }
+
+    // The forger's mark: a message after everything it sent so far. Once the mark
+    // waits unread, the program has read all that came before it.
+    testing::AssertionResult ProgramHasRead()
+    {
+        const int iBefore = MessageRecvQueue.Count();
+        const testing::AssertionResult sent =
+            FForger->Send(QStringLiteral("PVMESSAGE:MESSAGE&|%1&|%2&|印&|印機&|%3&|%2&|MARK%4&|印&|0")
+                              .arg(FLan->Address(0), kId, kForeign)
+                              .arg(++FMarks, 8, 10, QLatin1Char('0')));
+        if (!sent)
+            return sent;
+        if (!WaitUntil([&] { return MessageRecvQueue.Count() > iBefore; }, 10000))
+            return testing::AssertionFailure() << "mark " << FMarks << " never read";
+        return testing::AssertionSuccess();
+    }
+
     TestSupport::PeerProcess FColleague;
     std::shared_ptr<TestSupport::WindowCalls> FCalls;
     // A machine in host 2 that sends as kForeign unless a send says otherwise.
     std::unique_ptr<TestSupport::RecordSender> FForger;
+    int FMarks = 0;
 };
 
 QString ColleagueProfile(const QString& sHandle, const QString& sAddress, const QString& sAbsence,
                          const QString& sTitle)
 {
     return QStringLiteral("%1&|2200&|%2&|0&|0&|52000&|%3\r\n&|%4").arg(sHandle, sAbsence, sAddress, sTitle);
+}
+
+// The log-in of a copy on sMachine that announces sAddress.
+QString LoginOf(const QString& sMachine, const QString& sHandle, const QString& sAddress)
+{
+    return QStringLiteral("PVMESSAGE:LOGIN&|%1&|%2&|%3&|").arg(sMachine, sAddress, kId) +
+           ColleagueProfile(sHandle, sAddress, "0", QString());
 }
 
 // A log-out in the colleague's name from an address that is none of theirs
@@ -180,82 +224,106 @@ TEST_F(ForgedPresenceLanTest, ALogInFromANewAddressMovesTheRowThere)
     EXPECT_EQ(Notices().last(), NoticeLogoutText(QStringLiteral("花子")));
 }
 
-// Three hundred log-ins of made-up machines from four addresses, before and
-// after the user refreshes the list: a colleague who logs in later is listed
-// and answered, and the four addresses hold only a few rows each.
+// A branch office whose copies reach this one through one router address: every
+// copy is listed, and nobody is told of a log-out that never happened.
+TEST_F(ForgedPresenceLanTest, TwentyCopiesBehindOneAddressAreAllListedWithoutALogOutNotice)
+{
+    TMainForm& form = StartUser();
+    const QString sRouter = QStringLiteral("198.18.0.60");
+    constexpr int kBranch = 20;
+    for (int i = 0; i < kBranch; ++i)
+        ASSERT_TRUE(FForger->Send(LoginOf(QStringLiteral("支店%1").arg(i), QStringLiteral("支店員%1").arg(i),
+                                          QStringLiteral("10.1.0.%1").arg(10 + i)),
+                                  sRouter));
+    ASSERT_TRUE(ProgramHasRead());
+    QStringList slUnlisted;
+    QStringList slToldGone;
+    for (int i = 0; i < kBranch; ++i) {
+        if (!form.LoginUserFind(QStringLiteral("支店%1").arg(i), kId))
+            slUnlisted << QStringLiteral("支店%1").arg(i);
+        if (Notices().contains(NoticeLogoutText(QStringLiteral("支店員%1").arg(i))))
+            slToldGone << QStringLiteral("支店員%1").arg(i);
+    }
+    EXPECT_TRUE(slUnlisted.isEmpty()) << "not listed: " << qPrintable(slUnlisted.join(u' '));
+    EXPECT_TRUE(slToldGone.isEmpty()) << "told gone: " << qPrintable(slToldGone.join(u' '));
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), 1 + kBranch);
+}
+
+// Log-ins of made-up machines from 64 addresses fill the table, before and after the
+// user refreshes the list: a colleague who logs in later is listed and the user's
+// reply reaches them; the table holds what it can and no more.
 TEST_F(ForgedPresenceLanTest, AColleagueWhoLogsInDuringAFloodOfLogInsIsListedAndAnswered)
 {
     TMainForm& form = StartUser();
     ASSERT_TRUE(FColleague.StartCopy(*FLan, 1, QStringLiteral("花子")));
-    TestSupport::RecordSender& forger = *FForger;
+    constexpr int kAddresses = 64;
+    constexpr int kFull = TParvaneNetwork::LoginUserCapacity;
     int iSent = 0;
-    auto flood = [&](int iCount) {
-        for (int i = 0; i < iCount; ++i, ++iSent) {
-            const QString sSource = QStringLiteral("198.18.0.%1").arg(50 + iSent % 4);
-            ASSERT_TRUE(forger.Send(
-                QStringLiteral("PVMESSAGE:LOGIN&|偽機%1&|%2&|%3&|").arg(iSent).arg(sSource, kId) +
-                    ColleagueProfile(QStringLiteral("偽者%1").arg(iSent), sSource, "0", QString()),
+    auto flood = [&] {
+        for (int i = 0; i < kFull; ++i, ++iSent) {
+            const QString sSource = QStringLiteral("198.18.0.%1").arg(100 + iSent % kAddresses);
+            ASSERT_TRUE(FForger->Send(
+                LoginOf(QStringLiteral("偽機%1").arg(iSent), QStringLiteral("偽者%1").arg(iSent), sSource),
                 sSource));
-            // Every so often a message shows that the program has read all before it.
-            if (iSent % 25 == 24) {
-                const int iBefore = MessageRecvQueue.Count();
-                ASSERT_TRUE(
-                    forger.Send(QStringLiteral("PVMESSAGE:MESSAGE&|%1&|%2&|印&|印機&|%3&|%2&|MARK%4&|印&|0")
-                                    .arg(FLan->Address(0), kId, kForeign)
-                                    .arg(iSent, 8, 10, QLatin1Char('0'))));
-                ASSERT_TRUE(WaitUntil([&] { return MessageRecvQueue.Count() > iBefore; }, 10000)) << iSent;
+            // Read as they come, so the program's socket keeps room.
+            if (i % 32 == 31) {
+                ASSERT_TRUE(ProgramHasRead()) << iSent;
             }
         }
+        ASSERT_TRUE(ProgramHasRead());
     };
     auto toColleague = [&] { return SendFormShow(QString(), true, kColleague, kId, form.Services()); };
-    ASSERT_NO_FATAL_FAILURE(flood(300));
+    ASSERT_NO_FATAL_FAILURE(flood());
+    ASSERT_EQ(form.lvLoginUser->ItemCount(), kFull);
     ASSERT_EQ(FColleague.Call("Login"), "1");
-    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
-    const int iRowsAtMost = 2 + 4 * TParvaneNetwork::LoginUserPerAddressMax;
-    EXPECT_LE(form.lvLoginUser->ItemCount(), iRowsAtMost);
+    EXPECT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
     EXPECT_TRUE(SendReachesTheColleague(toColleague(), QStringLiteral("聞こえますか")));
 
     // The refresh empties the list; the colleague's answer comes amid the flood.
     form.miOptionRefreshClick();
-    ASSERT_NO_FATAL_FAILURE(flood(300));
+    ASSERT_NO_FATAL_FAILURE(flood());
     EXPECT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
-    EXPECT_LE(form.lvLoginUser->ItemCount(), iRowsAtMost);
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
     EXPECT_TRUE(SendReachesTheColleague(toColleague(), QStringLiteral("まだ聞こえますか")));
 }
 
-// Read notices for messages this copy never sent, or sent to another machine,
-// from a machine that is not listed, show nothing; the colleague's real one shows once.
-TEST_F(ForgedPresenceLanTest, OnlyAReadNoticeForAMessageSentToItsReaderIsShown)
+// A read notice in the colleague's name from an address that is none of theirs, or
+// naming a machine that is not listed, shows nothing and leaves the colleague's real
+// notice to show once, with the handle the list has for them.
+TEST_F(ForgedPresenceLanTest, OnlyTheColleaguesOwnReadNoticeIsShownAndOnlyOnce)
 {
-    StartUser();
-    ASSERT_NO_FATAL_FAILURE(ColleagueListed());
     QString sSentId;
-    ASSERT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, FForm->Services()),
-                                        QStringLiteral("資料を送ります"), &sSentId));
-    ASSERT_FALSE(sSentId.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(UserWritesToTheColleague(QStringLiteral("資料を送ります"), sSentId));
 
     TestSupport::RecordSender& forger = *FForger;
     const QString sOwn = FLan->Address(0);
-    const struct {
-        const char* sWhat;
-        QString sMachine;
-        QString sId;
-    } forged[] = {
-        {"never sent", QStringLiteral("PVHOST9"), QStringLiteral(" 1 2  3    4")},
-        {"sent to another machine", QStringLiteral("PVHOST9"), sSentId},
-    };
-    for (const auto& f : forged)
+    for (const QString& sMachine : {QStringLiteral("PVHOST9"), kColleague})
         ASSERT_TRUE(forger.Send(QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|%2&|社長&|%3&|%2&|%4")
-                                    .arg(sOwn, kId, f.sMachine, f.sId)))
-            << f.sWhat;
+                                    .arg(sOwn, kId, sMachine, sSentId)))
+            << qPrintable(sMachine);
     ASSERT_EQ(FColleague.Call("MessageOpen", {sSentId, FLan->MachineName(0), kId}), "1");
     const QString sOpened = NoticeMessageOpenText(QStringLiteral("花子"));
-    ASSERT_TRUE(WaitUntil([&] { return Notices().contains(sOpened); }));
+    EXPECT_TRUE(WaitUntil([&] { return Notices().contains(sOpened); }));
     EXPECT_FALSE(Notices().contains(NoticeMessageOpenText(QStringLiteral("社長"))));
     // The same notice again, as a repeat would bring it, shows nothing more.
     ASSERT_EQ(FColleague.Call("MessageOpen", {sSentId, FLan->MachineName(0), kId}), "1");
     ASSERT_TRUE(ColleagueWrites(QStringLiteral("目印")));
     EXPECT_EQ(Notices().count(sOpened), 1);
+}
+
+// A letter sent on Monday, the user's program restarted overnight, opened on
+// Wednesday: the colleague's read notice shows.
+TEST_F(ForgedPresenceLanTest, AReadNoticeThatComesAfterTheProgramRestartedIsShown)
+{
+    QString sSentId;
+    ASSERT_NO_FATAL_FAILURE(UserWritesToTheColleague(QStringLiteral("月曜の資料です"), sSentId));
+
+    TMainForm& form = RestartUser();
+    // Listed again from the colleague's answer, which it sends once it has listed the user.
+    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
+    ASSERT_EQ(FColleague.Call("MessageOpen", {sSentId, FLan->MachineName(0), kId}), "1");
+    EXPECT_TRUE(WaitUntil([&] { return Notices().contains(NoticeMessageOpenText(QStringLiteral("花子"))); }));
 }
 
 } // namespace

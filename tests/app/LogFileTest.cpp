@@ -133,6 +133,62 @@ TEST(LogRecordsRead, FilesThatDoNotFollowTheLayoutAreReadByPosition)
     EXPECT_EQ(shortLines[0].sText, QString()); // the file's last line belongs to no record
 }
 
+bool SameRecord(const TLogRecord& a, const TLogRecord& b)
+{
+    return a.sKind == b.sKind && a.sDate == b.sDate && a.sFrom == b.sFrom && a.sTo == b.sTo &&
+           a.sText == b.sText;
+}
+
+// Logs whose records the viewer finds a block at a time: what the writer writes,
+// and files that do not follow the layout, whose records are taken by position.
+std::vector<QByteArray> LogsOfEveryShape()
+{
+    const QByteArray dashes(80, '-');
+    const QByteArray written = Record(3, "花子", "(チャット全体)", "&lt;b&gt;") +
+                               Record(0, "太郎", "花子, 次郎", "\r\n\r\n一行目\r\n\r\n三行目") +
+                               Record(1, "花子", "太郎", "");
+    QByteArray lfOnly = written;
+    lfOnly.replace("\r\n", "\n");
+    return {
+        written,
+        lfOnly,
+        // A line of the text that is the closing line, and a file that ends inside a record.
+        Record(1, "花子", "太郎", ("上\r\n" + kDashes.toStdString() + "\r\n【下】").c_str()) +
+            "【x】\r\n\r\nd",
+        // Closing lines among the head lines end nothing; one with two CRs, or 79 or 81 dashes, is text.
+        dashes + "\r\n" + dashes + "\n\n\n\n\n" + dashes + "\r\r\n" + dashes.left(79) + "\n-" + dashes +
+            "\n" + dashes + "\r\n" + dashes + "\r\n",
+        // Lone CRs, no line end at all, empty lines only, a CR before the end of the file.
+        "a\rb\rc\n\n\n\n\n\n" + dashes + "\rx\n" + dashes,
+        "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n",
+        dashes + "\r",
+        "x",
+        QByteArray(),
+    };
+}
+
+TEST(LogRecordStarts, DividesAFileAsTheReaderDoesWhereverItsBlocksEnd)
+{
+    for (const QByteArray& log : LogsOfEveryShape()) {
+        const QList<TLogRecord> whole = LogRecordsRead(log);
+        for (qsizetype blockBytes = 1; blockBytes <= log.size() + 1; ++blockBytes) {
+            TLogRecordStarts finder;
+            std::vector<qint64> starts;
+            for (qsizetype at = 0; at < log.size(); at += blockBytes)
+                finder.Add(QByteArrayView(log).sliced(at, std::min(blockBytes, log.size() - at)), starts);
+            EXPECT_EQ(finder.Size(), log.size());
+            ASSERT_EQ(qsizetype(starts.size()), whole.size())
+                << log.toHex().constData() << " by " << blockBytes;
+            for (size_t i = 0; i < starts.size(); ++i) {
+                const qint64 end = i + 1 < starts.size() ? starts[i + 1] : log.size();
+                EXPECT_TRUE(
+                    SameRecord(LogRecordRead(log.mid(starts[i], end - starts[i])), whole[qsizetype(i)]))
+                    << log.toHex().constData() << " by " << blockBytes << ", record " << i;
+            }
+        }
+    }
+}
+
 TEST(LogLinesNormalised, EndsEveryLineWithCrLfAndKeepsTheBytesBetween)
 {
     const struct {

@@ -1,6 +1,7 @@
 // A whole copy of the program on a test LAN whose log has grown long over the
 // years: messages that come in at a steady pace are all logged, newest first,
-// and the program's memory does not take the log's size at any moment.
+// and the program's memory does not take the log's size at any moment, also
+// while the viewer shows that log.
 #include "LogFile.h"
 #include "PeakMemory.h"
 #include "PeerProcess.h"
@@ -9,9 +10,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -38,33 +42,58 @@ QList<TLogRecord> TopRecords(const QString& sFileName)
     return LogRecordsRead(file.read(256 * 1024));
 }
 
-TEST(LogLan, MessagesToALongLogAreAllLoggedWithoutTheLogInMemory)
+// A log of years: kLogBytes of old messages, "古いメッセージ 0" on top.
+void LongLogWrite(const QString& sFileName)
 {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) << tool;
-    TestLan lan(2);
-    ASSERT_TRUE(lan.IsReady()) << qPrintable(lan.Error());
-    TestSupport::ProgramCopy copy(lan, 0);
-    const QString sLog = copy.FilePath(QStringLiteral("Parvane2.LOG"));
-    {
-        QByteArray piece;
-        for (int i = 0; piece.size() < 1'000'000; ++i)
-            piece += LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"),
-                                    QStringLiteral("古いメッセージ %1").arg(i), QDateTime::currentDateTime());
-        QFile file(sLog);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (qint64 bytes = 0; bytes < kLogBytes; bytes += piece.size())
-            ASSERT_EQ(file.write(piece), piece.size());
-    }
-    ASSERT_TRUE(copy.Start("[Option]\r\nHandleName=Alpha\r\nCustomizeStartVersionCheck=0\r\n"));
-    TestSupport::PeerProcess peer;
-    ASSERT_TRUE(peer.StartLoggedIn(lan, 1, QStringLiteral("Peer")));
-    std::optional<QStringList> login;
-    while ((login = peer.WaitEvent(QStringLiteral("OnLogin"))) &&
-           login->value(0) != QStringLiteral("Alpha")) {
-    }
-    ASSERT_TRUE(login.has_value());
+    QByteArray piece;
+    for (int i = 0; piece.size() < 1'000'000; ++i)
+        piece += LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"),
+                                QStringLiteral("古いメッセージ %1").arg(i), QDateTime::currentDateTime());
+    QFile file(sFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (qint64 bytes = 0; bytes < kLogBytes; bytes += piece.size())
+        ASSERT_EQ(file.write(piece), piece.size());
+}
 
+// The first iCount records of the log are the messages Text(iCount - 1) down to
+// Text(0) from the peer, each once, and the old log follows them.
+void ExpectLoggedOnceOnTop(const QString& sFileName, int iCount)
+{
+    const QList<TLogRecord> top = TopRecords(sFileName);
+    ASSERT_GT(top.size(), iCount);
+    for (int i = 0; i < iCount; ++i) {
+        EXPECT_EQ(top[i].sText, Text(iCount - 1 - i));
+        EXPECT_EQ(top[i].sFrom, QStringLiteral("Peer"));
+    }
+    EXPECT_EQ(top[iCount].sText, QStringLiteral("古いメッセージ 0"));
+}
+
+// The program in host 1 with a log of years, and a peer in host 2 that it lists.
+class LogLan : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) << tool;
+        ASSERT_TRUE(FLan.IsReady()) << qPrintable(FLan.Error());
+        LongLogWrite(FLog);
+        ASSERT_TRUE(FCopy.Start("[Option]\r\nHandleName=Alpha\r\nCustomizeStartVersionCheck=0\r\n"));
+        ASSERT_TRUE(FPeer.StartLoggedIn(FLan, 1, QStringLiteral("Peer")));
+        std::optional<QStringList> login;
+        while ((login = FPeer.WaitEvent(QStringLiteral("OnLogin"))) &&
+               login->value(0) != QStringLiteral("Alpha")) {
+        }
+        ASSERT_TRUE(login.has_value());
+    }
+
+    TestLan FLan{2};
+    TestSupport::ProgramCopy FCopy{FLan, 0};
+    const QString FLog = FCopy.FilePath(QStringLiteral("Parvane2.LOG"));
+    TestSupport::PeerProcess FPeer;
+};
+
+TEST_F(LogLan, MessagesToALongLogAreAllLoggedWithoutTheLogInMemory)
+{
     // The pace is the load the test makes, not a wait for the program.
     QElapsedTimer pace;
     pace.start();
@@ -72,30 +101,96 @@ TEST(LogLan, MessagesToALongLogAreAllLoggedWithoutTheLogInMemory)
         const qint64 due = static_cast<qint64>(i) * kGapMs;
         if (pace.elapsed() < due)
             QThread::msleep(static_cast<unsigned long>(due - pace.elapsed()));
-        ASSERT_NE(peer.Call(QStringLiteral("MessageSend"),
-                            {Text(i), lan.Address(0), QStringLiteral("Parvane2"), QStringLiteral("0")}),
+        ASSERT_NE(FPeer.Call(QStringLiteral("MessageSend"),
+                             {Text(i), FLan.Address(0), QStringLiteral("Parvane2"), QStringLiteral("0")}),
                   QString());
-        ASSERT_TRUE(peer.WaitEvent(QStringLiteral("OnMessageOk")).has_value()) << i;
+        ASSERT_TRUE(FPeer.WaitEvent(QStringLiteral("OnMessageOk")).has_value()) << i;
     }
     ASSERT_TRUE(PollFor(
         [&] {
-            const QList<TLogRecord> top = TopRecords(sLog);
+            const QList<TLogRecord> top = TopRecords(FLog);
             return !top.isEmpty() && top.front().sText == Text(kMessages - 1);
         },
         60000, 200));
-    const qint64 peakKiB = TestSupport::ProcessMemoryKiB("VmHWM", static_cast<pid_t>(copy.ProcessId()));
+    const qint64 peakKiB = TestSupport::ProcessMemoryKiB("VmHWM", static_cast<pid_t>(FCopy.ProcessId()));
     ASSERT_GT(peakKiB, 0);
     RecordProperty("PeakMemoryKiB", static_cast<int>(peakKiB));
     EXPECT_LT(peakKiB, kPeakKiB);
 
-    const QList<TLogRecord> top = TopRecords(sLog);
-    ASSERT_GT(top.size(), kMessages);
-    for (int i = 0; i < kMessages; ++i) {
-        EXPECT_EQ(top[i].sText, Text(kMessages - 1 - i));
-        EXPECT_EQ(top[i].sFrom, QStringLiteral("Peer"));
+    ExpectLoggedOnceOnTop(FLog, kMessages);
+    EXPECT_GT(QFile(FLog).size(), kLogBytes);
+}
+
+// The viewer opened by its command on that log while a colleague writes every
+// 250 ms, then used (to its last record, everything selected and copied, a
+// refresh): every message is still receipted within a second and logged once,
+// no datagram is dropped, and the program's memory stays far below the log's.
+TEST_F(LogLan, TheViewerOnALongLogLetsEveryMessageBeAnsweredAndLogged)
+{
+    constexpr int kViewerMessages = 40;
+    constexpr int kViewerGapMs = 250;
+    // Loose: the benchmark measures the real figure.
+    constexpr int kReceiptWithinMs = 1000;
+    constexpr qint64 kViewerPeakKiB = 150 * 1024;
+    const QString kViewer = QStringLiteral("^ログビューア - Parvane 2$");
+    ASSERT_FALSE(FCopy.Focus(QStringLiteral("^Parvane 2$")).isEmpty());
+    const qint64 iDroppedBefore = FLan.UdpReceiveBufferErrors(0);
+
+    // What is done to the viewer before the message of that number: opened by the
+    // View menu's command, then moved to its last record, everything selected and
+    // copied (too long for the clipboard: the box that says so is closed), and
+    // refreshed. A message follows each at once.
+    const QMap<int, std::function<void()>> stepsBefore = {
+        {4,
+         [&] {
+             EXPECT_TRUE(FCopy.Keys({QStringLiteral("alt+v"), QStringLiteral("l")}));
+         }},
+        {12, [&] { EXPECT_TRUE(FCopy.Keys({QStringLiteral("End")})); }},
+        {16,
+         [&] {
+             EXPECT_TRUE(FCopy.Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+         }},
+        {20,
+         [&] {
+             EXPECT_TRUE(PollFor([&] { return FCopy.FocusBox(); }, 15000, 100));
+             EXPECT_TRUE(FCopy.Keys({QStringLiteral("Return")}));
+         }},
+        {24, [&] {
+             EXPECT_FALSE(FCopy.Focus(kViewer).isEmpty());
+             EXPECT_TRUE(FCopy.Keys({QStringLiteral("alt+r")}));
+         }}};
+    QElapsedTimer pace;
+    pace.start();
+    for (int i = 0; i < kViewerMessages; ++i) {
+        if (stepsBefore.contains(i)) {
+            stepsBefore.value(i)();
+        } else {
+            const qint64 due = static_cast<qint64>(i) * kViewerGapMs;
+            if (pace.elapsed() < due)
+                QThread::msleep(static_cast<unsigned long>(due - pace.elapsed()));
+        }
+        QElapsedTimer receipt;
+        receipt.start();
+        ASSERT_NE(FPeer.Call(QStringLiteral("MessageSend"),
+                             {Text(i), FLan.Address(0), QStringLiteral("Parvane2"), QStringLiteral("0")}),
+                  QString());
+        ASSERT_TRUE(FPeer.WaitEvent(QStringLiteral("OnMessageOk")).has_value()) << i;
+        EXPECT_LT(receipt.elapsed(), kReceiptWithinMs) << "message " << i;
     }
-    EXPECT_EQ(top[kMessages].sText, QStringLiteral("古いメッセージ 0"));
-    EXPECT_GT(QFile(sLog).size(), kLogBytes);
+    EXPECT_FALSE(FCopy.Find(kViewer).isEmpty());
+    ASSERT_TRUE(PollFor(
+        [&] {
+            const QList<TLogRecord> top = TopRecords(FLog);
+            return !top.isEmpty() && top.front().sText == Text(kViewerMessages - 1);
+        },
+        60000, 200));
+    ExpectLoggedOnceOnTop(FLog, kViewerMessages);
+    EXPECT_EQ(FLan.UdpReceiveBufferErrors(0), iDroppedBefore);
+    const qint64 peakKiB = TestSupport::ProcessMemoryKiB("VmHWM", static_cast<pid_t>(FCopy.ProcessId()));
+    ASSERT_GT(peakKiB, 0);
+    RecordProperty("PeakMemoryKiB", static_cast<int>(peakKiB));
+    EXPECT_LT(peakKiB, kViewerPeakKiB);
+    EXPECT_TRUE(FCopy.Running());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "LogTableView.h"
 
+#include "WaitUntil.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -87,18 +90,27 @@ struct HtmlView {
     QTextBrowser browser;
 };
 
+// The whole table's text, as a selection of everything gives it.
+QString TableText(const QList<TLogRecord>& records)
+{
+    QString text;
+    EXPECT_TRUE(LogTableTextBetween(TLogRecordList(records), 0, {}, {static_cast<int>(records.size()) + 1, 0},
+                                    std::numeric_limits<qsizetype>::max(), text));
+    return text;
+}
+
 void ExpectSameAsHtml(const QList<TLogRecord>& records)
 {
-    const TLogTableText table(records);
     const HtmlView html(records);
     ASSERT_NE(html.Table(), nullptr);
-    ASSERT_EQ(html.Table()->rows(), table.RowCount());
-    ASSERT_EQ(html.Table()->columns(), TLogTableText::kColumns * 2 - 1);
-    for (int row = 0; row < table.RowCount(); ++row) {
-        for (int column = 0; column < TLogTableText::kColumns; ++column)
-            ASSERT_EQ(table.Cell(row, column).toString(), html.CellText(row, column)) << row << " " << column;
+    ASSERT_EQ(html.Table()->rows(), records.size() + 1);
+    ASSERT_EQ(html.Table()->columns(), TLogTableRow::kColumns * 2 - 1);
+    for (int row = 0; row <= records.size(); ++row) {
+        const TLogTableRow shown = row == 0 ? TLogTableRow::Header() : TLogTableRow(records[row - 1]);
+        for (int column = 0; column < TLogTableRow::kColumns; ++column)
+            ASSERT_EQ(shown.Cell(column).toString(), html.CellText(row, column)) << row << " " << column;
     }
-    EXPECT_EQ(table.Text(), html.browser.document()->toPlainText());
+    EXPECT_EQ(TableText(records), html.browser.document()->toPlainText());
 }
 
 TEST(LogTableText, RowsAndCellsAreWhatTheHtmlTableShows)
@@ -112,9 +124,18 @@ TEST(LogTableText, RowsAndCellsAreWhatTheHtmlTableShows)
 // would fold an ideographic space too.
 TEST(LogTableText, AnIdeographicSpaceStaysAsTyped)
 {
-    const TLogTableText table({{QStringLiteral("メッセージ受信"), QString(), QString(), QString(),
-                                QStringLiteral("　字下げ　全角\u00a0")}});
-    EXPECT_EQ(table.Cell(1, 4).toString(), QStringLiteral("　字下げ　全角\u00a0"));
+    const TLogTableRow row({QStringLiteral("メッセージ受信"), QString(), QString(), QString(),
+                            QStringLiteral("　字下げ　全角\u00a0")});
+    EXPECT_EQ(row.Cell(4).toString(), QStringLiteral("　字下げ　全角\u00a0"));
+}
+
+// What the view put on the clipboard by a copy, once the copy is done.
+QString Copied(TLogTableView& view, const std::function<void()>& copy)
+{
+    QApplication::clipboard()->clear();
+    copy();
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !view.Copying(); }));
+    return QApplication::clipboard()->text();
 }
 
 class LogTableViewTest : public testing::Test {
@@ -129,7 +150,7 @@ protected:
         // The first cell's left edge and the row's top, found through the view's own hit test.
         for (int y = 0; y < FView.viewport()->height(); ++y) {
             for (int x = 0; x < FView.viewport()->width(); x += 2) {
-                if (FView.OffsetAt(QPoint(x, y)) == FView.Table().CellStart(iRow, iColumn))
+                if (FView.PlaceAt(QPoint(x, y)) == TLogTablePlace{iRow, FView.Row(iRow).CellStart(iColumn)})
                     return QPoint(x + dx, y + dy);
             }
         }
@@ -145,8 +166,7 @@ TEST_F(LogTableViewTest, SelectAllCopiesWhatTheHtmlViewCopies)
     const QList<TLogRecord> records = LargeLog(3000) + TrickyRecords();
     FView.SetRecords(records);
     FView.SelectAll();
-    FView.Copy();
-    const QString copied = QApplication::clipboard()->text();
+    const QString copied = Copied(FView, [this] { FView.Copy(); });
 
     HtmlView html(records);
     html.browser.selectAll();
@@ -154,11 +174,13 @@ TEST_F(LogTableViewTest, SelectAllCopiesWhatTheHtmlViewCopies)
     EXPECT_EQ(copied, QApplication::clipboard()->text());
 
     // By the keyboard too.
-    QApplication::clipboard()->clear();
-    FView.Select(0, 0);
-    Key(&FView, Qt::Key_A, Qt::ControlModifier);
-    Key(&FView, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), copied);
+    FView.Select({}, {});
+    EXPECT_EQ(Copied(FView,
+                     [this] {
+                         Key(&FView, Qt::Key_A, Qt::ControlModifier);
+                         Key(&FView, Qt::Key_C, Qt::ControlModifier);
+                     }),
+              copied);
 }
 
 TEST_F(LogTableViewTest, DraggingSelectsFromOnePlaceToAnotherInReadingOrder)
@@ -173,12 +195,12 @@ TEST_F(LogTableViewTest, DraggingSelectsFromOnePlaceToAnotherInReadingOrder)
     const QPoint from = CellPoint(1, 2, 0, 2);
     const QPoint to = CellPoint(2, 2, 0, 2);
     Drag(FView.viewport(), from, to);
-    const TLogTableText& table = FView.Table();
+    const TLogTableRow first = FView.Row(1);
+    const TLogTableRow second = FView.Row(2);
     EXPECT_EQ(FView.SelectedText(),
-              table.Text().mid(table.CellStart(1, 2), table.CellStart(2, 2) - table.CellStart(1, 2)));
+              first.Text().mid(first.CellStart(2)) + second.Text().left(second.CellStart(2)));
     EXPECT_TRUE(FView.SelectedText().startsWith(QStringLiteral("花子\n\n太郎\n\n一行目\n\n三行目")));
-    FView.Copy();
-    EXPECT_EQ(QApplication::clipboard()->text(), FView.SelectedText());
+    EXPECT_EQ(Copied(FView, [this] { FView.Copy(); }), FView.SelectedText());
 }
 
 // The newest record is tinted, then every other one; the heading is not.
@@ -205,10 +227,10 @@ TEST_F(LogTableViewTest, ALargeLogScrollsToItsLastRowByTheKeyboard)
     Key(&FView, Qt::Key_End);
     const int last = FView.TopRow();
     EXPECT_GT(last, 29900);
-    EXPECT_LT(last, FView.Table().RowCount());
+    EXPECT_LT(last, FView.RowCount());
     // The last row is in sight: the point under the view's bottom rows lies in it.
-    const qsizetype bottom = FView.OffsetAt(QPoint(20, FView.viewport()->height() - 1));
-    EXPECT_GE(bottom, FView.Table().CellStart(last, 0));
+    const TLogTablePlace bottom = FView.PlaceAt(QPoint(20, FView.viewport()->height() - 1));
+    EXPECT_GE(bottom, (TLogTablePlace{last, FView.Row(last).CellStart(0)}));
     Key(&FView, Qt::Key_PageUp);
     EXPECT_LT(FView.TopRow(), last);
     Key(&FView, Qt::Key_Home);
@@ -229,14 +251,23 @@ TEST_F(LogTableViewTest, ARowTallerThanTheViewCanBeReadToItsEnd)
     const TLogRecord small{QStringLiteral("メッセージ受信"), QStringLiteral("d"), QStringLiteral("a"),
                            QStringLiteral("b"), QStringLiteral("短い")};
     const auto lineUnder = [this](const QPoint& point, int iRow) {
-        const qsizetype offset = FView.OffsetAt(point) - FView.Table().CellStart(iRow, 4);
-        return FView.Table().Cell(iRow, 4).left(offset).count(u'\n');
+        const TLogTablePlace place = FView.PlaceAt(point);
+        const TLogTableRow row = FView.Row(iRow);
+        // A place in a later row, or the end of the table, lies past the whole cell.
+        const qsizetype offset = place.iRow == iRow  ? place.iOffset - row.CellStart(4)
+                                 : place.iRow > iRow ? row.Cell(4).size()
+                                                     : 0;
+        return row.Cell(4).left(offset).count(u'\n');
     };
     // The lines of the tall row (row 2) in sight whole: those between the lines that
     // the view's edges may cut; above the row -1, below it the line after its last.
     const auto lineAtEdge = [this](int y) {
-        const qsizetype offset = FView.OffsetAt(QPoint(500, y)) - FView.Table().CellStart(2, 4);
-        const QStringView cell = FView.Table().Cell(2, 4);
+        const TLogTablePlace place = FView.PlaceAt(QPoint(500, y));
+        const TLogTableRow row = FView.Row(2);
+        const QStringView cell = row.Cell(4);
+        const qsizetype offset = place.iRow < 2   ? -1
+                                 : place.iRow > 2 ? cell.size() + 1
+                                                  : place.iOffset - row.CellStart(4);
         if (offset < 0)
             return -1;
         if (offset > cell.size())

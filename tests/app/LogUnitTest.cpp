@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -27,6 +28,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
@@ -58,13 +60,25 @@ protected:
     // A question the test gives no answer for gets OK, which is neither yes nor no.
     int DefaultAnswer(const MessageBox::Request&) const override { return MessageBox::IDOK; }
 
+    // The viewer, once it has read the log.
     static TLogForm& Open()
     {
         LogFormShow();
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return !LogForm->LogReading(); }));
         return *LogForm;
     }
+    static void Refresh(TLogForm& form)
+    {
+        form.btRefresh->click();
+        EXPECT_TRUE(TestSupport::WaitUntil([&form] { return !form.LogReading(); }));
+    }
 
-    static QString Shown(TLogForm& form) { return form.wbLog->Table().Text(); }
+    // The whole table as a selection of everything gives it.
+    static QString Shown(TLogForm& form)
+    {
+        form.wbLog->SelectAll();
+        return form.wbLog->SelectedText();
+    }
     // What the HTML view of the table shows for these records.
     static QString HtmlShown(const QList<TLogRecord>& records)
     {
@@ -95,7 +109,7 @@ TEST_F(LogFormTest, RecordsWrittenShowNewestFirstAtTheNextRefresh)
              QStringLiteral("&lt;二番目&gt;"));
     // The viewer does not follow the file by itself.
     EXPECT_EQ(form.RecordCount(), 1);
-    form.btRefresh->click();
+    Refresh(form);
     EXPECT_EQ(form.RecordCount(), 2);
     EXPECT_EQ(form.StatusText(), QStringLiteral("2 件のログ（") + kNowText + QStringLiteral(" 現在）"));
     EXPECT_TRUE(form.btAllDelete->isEnabled());
@@ -327,7 +341,7 @@ TEST_F(LogFormTest, DeleteAllAsksFirstAndRemovesTheFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(LogRecordsRead(file.readAll()).size(), 1);
     EXPECT_FALSE(form.btAllDelete->isEnabled());
-    form.btRefresh->click();
+    Refresh(form);
     EXPECT_TRUE(form.btAllDelete->isEnabled());
 }
 
@@ -370,12 +384,149 @@ TEST_F(LogFormTest, OneViewerAtATimeThatKeepsItsPlaceAndItsToggles)
     EXPECT_FALSE(ini.ReadBool(QStringLiteral("LogWindow"), QStringLiteral("ShowStatus"), true));
 }
 
+void StoreLog(const QByteArray& bytes)
+{
+    QFile file(LogFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The table's text for these records, as a selection of everything gives it.
+QString TableText(const QList<TLogRecord>& records)
+{
+    QString text;
+    LogTableTextBetween(TLogRecordList(records), 0, {}, {static_cast<int>(records.size()) + 1, 0},
+                        std::numeric_limits<qsizetype>::max(), text);
+    return text;
+}
+
+// The writer puts a whole new file, newest first, in the old one's place while
+// the viewer reads: the viewer shows the version it opened, every record whole
+// (a record read at its old place in the new file would be torn), and a refresh
+// shows the new one.
+TEST_F(LogFormTest, ALogTheWriterReplacesWhileTheViewerReadsShowsTheVersionItOpened)
+{
+    QByteArray log;
+    for (int i = 0; i < 40000; ++i)
+        log +=
+            LogRecordBytes(i % 4, QStringLiteral("花子%1").arg(i % 9), QStringLiteral("太郎"),
+                           QStringLiteral("%1件目の連絡です。%2").arg(i).arg(QString(i % 40, u'字')), kNow);
+    StoreLog(log);
+    const QList<TLogRecord> opened = LogRecordsRead(log);
+
+    LogFormShow();
+    TLogForm& form = *LogForm;
+    EXPECT_EQ(form.StatusText(), QStringLiteral("ログを読み込んでいます..."));
+    LogWrite(LogKindMessageRecv, QStringLiteral("次郎"), QStringLiteral("太郎"), QStringLiteral("割り込み"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.LogReading(); }));
+    // The new file is in place before any row beyond the first screen is read.
+    LogWriteWait();
+    EXPECT_EQ(form.RecordCount(), opened.size());
+    EXPECT_EQ(form.StatusText(), QStringLiteral("40000 件のログ（") + kNowText + QStringLiteral(" 現在）"));
+    EXPECT_TRUE(Shown(form) == TableText(opened));
+
+    Refresh(form);
+    EXPECT_EQ(form.RecordCount(), opened.size() + 1);
+    EXPECT_EQ(form.wbLog->Row(1).Cell(4).toString(), QStringLiteral("割り込み"));
+    EXPECT_EQ(form.wbLog->Row(opened.size() + 1).Cell(4).toString(),
+              TLogTableRow(opened.back()).Cell(4).toString());
+    EXPECT_TRUE(FBoxes.empty());
+}
+
+// A record given just before the viewer opens may still be on its way to a long
+// log: the file as it stands shows at once, and the count waits. Once the record
+// is in, the file it landed in takes the table's place, unless the user has
+// already moved through the table; then it shows at the next refresh.
+TEST_F(LogFormTest, ARecordOnItsWayWhenTheViewerOpensJoinsTheTableUnlessItIsInUse)
+{
+    QByteArray log;
+    for (int i = 0; i < 300; ++i)
+        log += LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"),
+                              QStringLiteral("古い %1").arg(i), kNow);
+    for (const bool bInUse : {false, true}) {
+        SCOPED_TRACE(bInUse ? "in use" : "untouched");
+        StoreLog(log);
+        // The record cannot land while another copy rewrites the log.
+        auto other = std::make_unique<OtherCopyRewrite>(LogFileName());
+        ASSERT_TRUE(other->Locked());
+        LogWrite(LogKindMessageRecv, QStringLiteral("次郎"), QStringLiteral("太郎"), QStringLiteral("途中"));
+        LogFormShow();
+        TLogForm& form = *LogForm;
+        ASSERT_TRUE(TestSupport::WaitUntil([&form] { return form.wbLog->RowCount() == 301; }));
+        EXPECT_EQ(form.wbLog->Row(1).Cell(4).toString(), QStringLiteral("古い 0"));
+        TestSupport::PumpFor(50);
+        EXPECT_TRUE(form.LogReading());
+        EXPECT_EQ(form.StatusText(), QStringLiteral("ログを読み込んでいます..."));
+        if (bInUse)
+            form.wbLog->ScrollByPixels(100);
+        const int top = form.wbLog->TopRow();
+        other->Finish();
+        ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.LogReading(); }));
+        EXPECT_EQ(form.RecordCount(), bInUse ? 300 : 301);
+        EXPECT_EQ(form.wbLog->TopRow(), top);
+        EXPECT_EQ(form.wbLog->Row(1).Cell(4).toString(),
+                  bInUse ? QStringLiteral("古い 0") : QStringLiteral("途中"));
+        Refresh(form);
+        EXPECT_EQ(form.RecordCount(), 301);
+        EXPECT_EQ(form.wbLog->Row(1).Cell(4).toString(), QStringLiteral("途中"));
+        LogFormRelease();
+    }
+    EXPECT_TRUE(FBoxes.empty());
+}
+
+// A selection longer than the clipboard takes is not copied, and the user is told
+// so; what the clipboard held stays. A smaller one is copied.
+TEST_F(LogFormTest, ACopyTooLongForTheClipboardSaysSo)
+{
+    QByteArray log;
+    const QString sLong(LogCopyMaxLength / 10000, u'長');
+    for (int i = 0; i < 10000; ++i)
+        log += LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"),
+                              QString::number(i) + sLong, kNow);
+    StoreLog(log);
+    TLogForm& form = Open();
+    QApplication::clipboard()->setText(QStringLiteral("前から"));
+    // By the keyboard, as a user selects everything and copies it.
+    form.wbLog->setFocus();
+    for (int key : {Qt::Key_A, Qt::Key_C}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(form.wbLog, &press);
+    }
+    ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.wbLog->Copying(); }));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral(
+                              "選択された範囲が大きすぎるため、クリップボードにコピーできませんでした。")});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("前から"));
+
+    form.wbLog->Select({1, 0}, {3, 0});
+    form.pmBrowserCopy->trigger();
+    ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.wbLog->Copying(); }));
+    EXPECT_EQ(QApplication::clipboard()->text(), form.wbLog->Row(1).Text() + form.wbLog->Row(2).Text());
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("メッセージ受信\n\n2011年")));
+    EXPECT_EQ(FBoxes.size(), 1u);
+}
+
+// The viewer opens with the keys on the table: End goes to the oldest record at once.
+TEST_F(LogFormTest, TheKeysMoveThroughTheTableAsTheViewerOpens)
+{
+    QByteArray log;
+    for (int i = 0; i < 200; ++i)
+        log += LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"),
+                              QStringLiteral("本文 %1").arg(i), kNow);
+    StoreLog(log);
+    TLogForm& form = Open();
+    ASSERT_EQ(form.focusWidget(), form.wbLog);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(form.focusWidget(), &end);
+    EXPECT_GT(form.wbLog->TopRow(), 150);
+}
+
 TEST_F(LogFormTest, TheTableMenuSelectsAndCopies)
 {
     LogWrite(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"), QStringLiteral("写す文"));
     TLogForm& form = Open();
     form.pmBrowserAllSelect->trigger();
     form.pmBrowserCopy->trigger();
+    ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.wbLog->Copying(); }));
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("写す文")));
 }
 

@@ -4,6 +4,7 @@
 #include "LogFile.h"
 #include "OwnProcess.h"
 #include "PeakMemory.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +157,38 @@ TEST_F(LogWriterTest, RecordsForTwoFilesEachLandInTheirOwn)
     QFile file(other);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(Texts(LogRecordsRead(file.readAll())), QStringList{QStringLiteral("2")});
+}
+
+// The viewer is told once what was given before it asked is in the file, without
+// waiting for the rewrite on the program's thread; a viewer gone by then hears nothing.
+TEST_F(LogWriterTest, WhenWrittenRunsOnceTheRecordsGivenBeforeAreInTheFile)
+{
+    Store(Record(QStringLiteral("old")));
+    TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+    QObject context;
+    bool bAtOnce = false;
+    writer.WhenWritten(&context, [&bAtOnce] { bAtOnce = true; });
+    EXPECT_TRUE(bAtOnce);
+
+    // Another copy's rewrite holds the folder, so this one cannot land before it lets go.
+    const int folder = ::open(QFile::encodeName(FDir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+    writer.Add(Path(), Record(QStringLiteral("new")));
+    QStringList told;
+    writer.WhenWritten(&context, [this, &told] { told = Texts(Records()); });
+    auto gone = std::make_unique<QObject>();
+    bool bGoneTold = false;
+    writer.WhenWritten(gone.get(), [&bGoneTold] { bGoneTold = true; });
+    gone.reset();
+    TestSupport::PumpFor(100);
+    EXPECT_TRUE(told.isEmpty());
+    ::close(folder);
+    ASSERT_TRUE(TestSupport::WaitUntil([&told] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList({QStringLiteral("new"), QStringLiteral("old")}));
+    TestSupport::PumpFor();
+    EXPECT_FALSE(bGoneTold);
+    EXPECT_TRUE(FLost.empty());
 }
 
 QByteArray Cp932(const char* utf8)

@@ -40,6 +40,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -163,6 +165,35 @@ TEST_F(MainFormTest, StoredWindowValuesComeBackAndAreWrittenAgain)
     EXPECT_EQ(ini.ReadInteger("MainWindow", "SortIndex", -1), 6);
     EXPECT_FALSE(ini.ReadBool("MainWindow", "SortUpper", true));
     EXPECT_EQ(ini.ReadInteger("MainWindow", "AlphaBlend", -1), 100);
+}
+
+// The main window saved on a second screen, right of this one, that has gone: only
+// its left fifth lies on this screen. It opens in this screen's work area at its
+// size; the saved place stays in the file until the window closes.
+TEST_F(MainFormTest, AMainWindowSavedMostlyOffThisScreenOpensOnItAndKeepsItsPlaceUntilItCloses)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QByteArray stored =
+        QStringLiteral("[MainWindow]\r\nLeft=%1\r\nTop=%2\r\nWidth=500\r\nHeight=300\r\n"
+                       "[Option]\r\nCustomizeStartLogin=0\r\n")
+            .arg(area.right() + 1 - 100)
+            .arg(area.top() + 40)
+            .toLatin1();
+    WriteIni(stored);
+    TMainForm& form = Start();
+    ASSERT_FALSE(form.StartFailed());
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && form.frameGeometry().width() >= 500; }));
+    EXPECT_TRUE(area.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " in " << area.width() << "x"
+        << area.height();
+    EXPECT_EQ(form.frameGeometry(), QRect(area.right() + 1 - 500, area.top() + 40, 500, 300));
+    EXPECT_EQ(FileBytes(IniPath()), stored);
+    const QPoint shown = form.frameGeometry().topLeft();
+    FForm.reset();
+    IniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadInteger("MainWindow", "Left", -1), shown.x());
+    EXPECT_EQ(ini.ReadInteger("MainWindow", "Top", -1), shown.y());
 }
 
 TEST_F(MainFormTest, MultiUserModeReadsAndWritesTheUsersOwnFile)
@@ -780,6 +811,7 @@ TEST_F(MainFormTest, ArrivingMessagesAreLoggedAndTheViewerGoesWithTheMainWindow)
 
     form.miToolLogClick();
     ASSERT_NE(LogForm, nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return !LogForm->LogReading(); }));
     EXPECT_EQ(LogForm->RecordCount(), 1);
     MessageRecvQueue.Clear();
     FAnswers = {MessageBox::IDYES};

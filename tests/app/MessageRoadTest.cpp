@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +56,34 @@ public:
         ProgramCopy::Shot(QDir(sFolder).filePath(sName + QStringLiteral(".png")));
     }
 
+    // Types a text into the focused edit and reads it back through the clipboard:
+    // a character that xdotool types by binding a spare key to it can get lost
+    // when the binding goes before the program has read the key. Tries again
+    // until the edit holds the text; the caret is left at its end.
+    bool TypeWhole(const QString& sText) const
+    {
+        for (int iTry = 0; iTry < 3; ++iTry) {
+            QByteArray typed;
+            if (!Type(sText) || !Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}) ||
+                !Client(QStringLiteral(LANSHOTS_PATH), {QStringLiteral("clipboard")}, &typed))
+                return false;
+            if (QString::fromUtf8(typed) == sText)
+                return Keys({QStringLiteral("ctrl+End")});
+            Keys({QStringLiteral("Delete")});
+        }
+        return false;
+    }
+
+    // A box of the program's (titled as its main window) shows.
+    bool BoxShows() const
+    {
+        const QStringList windows = Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral("^Parvane 2$")})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const QString& sWindow) { return sWindow != MainWindow(); });
+    }
+
     QList<TLogRecord> Log() const
     {
         QFile file(FilePath(QStringLiteral("Parvane2.LOG")));
@@ -74,16 +103,13 @@ const QString kNotice = QStringLiteral("Parvane 2 - Notice -");
 const QString kSend = QStringLiteral("メッセージ送信 - Parvane 2");
 const QString kRecv = QStringLiteral("受信メッセージ - Parvane 2");
 
-TEST(MessageRoadTest, MessageAndLetterTravelByKeyboardAlone)
+// Both copies started, 太郎 first, so that his own row is the first of his table
+// and of the hot-key menu, and the notices of their log-ins gone by themselves.
+void StartBoth(TCopy& taro, TCopy& hanako)
 {
     for (const QString& sTool : {QStringLiteral("Xvfb"), QStringLiteral("xdotool")})
         ASSERT_FALSE(QStandardPaths::findExecutable(sTool).isEmpty())
             << qPrintable(sTool) << " is not installed";
-    TestLan lan(2);
-    ASSERT_TRUE(lan.IsReady()) << qPrintable(lan.Error());
-    TCopy taro(lan, 0);
-    TCopy hanako(lan, 1);
-    // 太郎 first, so that his own row is the first of his table and of the hot-key menu.
     ASSERT_TRUE(taro.Start(Ini(0)));
     ASSERT_TRUE(taro.WaitShows(QStringLiteral("Parvane 2")));
     QThread::msleep(1500);
@@ -93,6 +119,16 @@ TEST(MessageRoadTest, MessageAndLetterTravelByKeyboardAlone)
     taro.Shot(QStringLiteral("road-1-login-notice"));
     ASSERT_TRUE(taro.WaitGone(kNotice));
     ASSERT_TRUE(hanako.WaitGone(kNotice));
+}
+
+TEST(MessageRoadTest, MessageAndLetterTravelByKeyboardAlone)
+{
+    TestLan lan(2);
+    ASSERT_TRUE(lan.IsReady()) << qPrintable(lan.Error());
+    TCopy taro(lan, 0);
+    TCopy hanako(lan, 1);
+    StartBoth(taro, hanako);
+    ASSERT_FALSE(HasFatalFailure());
 
     // 太郎 writes to 花子: the send hot key, the second user of its menu, the text, Alt+S.
     ASSERT_TRUE(taro.OpensMenu({QStringLiteral("ctrl+alt+s")}));
@@ -154,6 +190,52 @@ TEST(MessageRoadTest, MessageAndLetterTravelByKeyboardAlone)
     hanako.Shot(QStringLiteral("road-7-opened-letter"));
     EXPECT_TRUE(taro.Running());
     EXPECT_TRUE(hanako.Running());
+}
+
+// A message with characters the code page lacks, by the keyboard alone: Alt+S
+// asks; N goes back with the first of them selected, so that what is typed next
+// takes its place; Y sends "?" in their places.
+TEST(MessageRoadTest, CharactersTheCodePageLacksAreAskedAboutByKeyboardAlone)
+{
+    TestLan lan(2);
+    ASSERT_TRUE(lan.IsReady()) << qPrintable(lan.Error());
+    TCopy taro(lan, 0);
+    TCopy hanako(lan, 1);
+    // A window manager gives the keys back to the send window when the box goes, as a desktop does.
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty());
+    taro.AddCompanion(QStringLiteral("openbox"), {});
+    StartBoth(taro, hanako);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto sendWindow = [&] {
+        return taro.OpensMenu({QStringLiteral("ctrl+alt+s")}) &&
+               taro.Keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}) &&
+               taro.WaitShows(kSend);
+    };
+
+    ASSERT_TRUE(sendWindow());
+    ASSERT_TRUE(taro.TypeWhole(QString::fromUtf8("絵文字\U0001F600です")));
+    ASSERT_TRUE(taro.Keys({QStringLiteral("alt+s")}));
+    ASSERT_TRUE(TestSupport::PollFor([&] { return taro.BoxShows(); }, 15000, 100));
+    taro.Shot(QStringLiteral("road-8-characters-question"));
+    ASSERT_TRUE(taro.Keys({QStringLiteral("n")}));
+    ASSERT_TRUE(TestSupport::PollFor([&] { return !taro.BoxShows(); }, 15000, 100));
+    ASSERT_TRUE(taro.Shows(kSend));
+    taro.Shot(QStringLiteral("road-9-characters-selected"));
+    ASSERT_TRUE(taro.Type(QStringLiteral("x")));
+    ASSERT_TRUE(taro.Keys({QStringLiteral("alt+s")}));
+    ASSERT_TRUE(taro.WaitGone(kSend));
+    ASSERT_TRUE(TestSupport::PollFor([&] { return hanako.Log().size() == 1; }, 15000, 100));
+    EXPECT_EQ(hanako.Log()[0].sText, QStringLiteral("絵文字xです"));
+
+    ASSERT_TRUE(sendWindow());
+    ASSERT_TRUE(taro.TypeWhole(QString::fromUtf8("café")));
+    ASSERT_TRUE(taro.Keys({QStringLiteral("alt+s")}));
+    ASSERT_TRUE(TestSupport::PollFor([&] { return taro.BoxShows(); }, 15000, 100));
+    ASSERT_TRUE(taro.Keys({QStringLiteral("y")}));
+    ASSERT_TRUE(taro.WaitGone(kSend));
+    ASSERT_TRUE(TestSupport::PollFor([&] { return hanako.Log().size() == 2; }, 15000, 100));
+    EXPECT_EQ(hanako.Log()[0].sText, QStringLiteral("caf?"));
+    EXPECT_EQ(taro.Log()[0].sText, QStringLiteral("caf?"));
 }
 
 } // namespace

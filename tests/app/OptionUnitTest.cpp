@@ -11,9 +11,11 @@
 #include "NoticeUnit.h"
 #include "OptionAbsenceAddUnit.h"
 #include "OptionFormFixture.h"
+#include "OptionInputForm.h"
 #include "OptionNetworkAddUnit.h"
 #include "PageControlEx.h"
 #include "SubUnit.h"
+#include "UnsendableAsked.h"
 #include "UserName.h"
 #include "WindowTest.h"
 
@@ -271,6 +273,106 @@ TEST_F(OptionFormTest, AForbiddenAwayMessageShowsItsKind)
     EXPECT_EQ(form.pcOption->currentWidget(), form.tsAbsence);
     EXPECT_EQ(form.cbAbsence->currentIndex(), 2);
     EXPECT_EQ(form.mmAbsenceMessage->textCursor().selectedText(), QStringLiteral("戻り\\|未定"));
+}
+
+// A handle name or an away message with characters the code page lacks is asked
+// about before the apply stores it, each where it is typed. No shows the first of
+// them selected and stores nothing; Yes stores "?" in their places, as the wire
+// and the settings file hold them.
+TEST_F(OptionFormTest, CharactersTheCodePageLacksAreAskedAboutBeforeTheyAreStored)
+{
+    HandleName = QStringLiteral("太郎");
+    TOptionForm& form = Open();
+    form.edHandleName->setText(QString::fromUtf8("太郎\U0001F600"));
+    form.cbAbsence->setCurrentIndex(1);
+    form.cbAbsenceClick();
+    form.mmAbsenceMessage->setPlainText(QString::fromUtf8("戻りは\n15時 ☕ です"));
+    form.cbAbsence->setCurrentIndex(0);
+    form.cbAbsenceClick();
+    form.pcOption->setCurrentWidget(form.tsNetwork);
+
+    FAnswers = {MessageBox::IDNO};
+    form.btOkClick();
+    EXPECT_EQ(BoxTexts(), QStringList{UnsendableAsked("ハンドル名", "\U0001F600")});
+    EXPECT_EQ(form.pcOption->currentWidget(), form.tsProfile);
+    EXPECT_EQ(form.edHandleName->selectionStart(), 2);
+    EXPECT_EQ(form.edHandleName->selectedText(), QString::fromUtf8("\U0001F600"));
+    EXPECT_EQ(form.focusWidget(), form.edHandleName);
+    EXPECT_FALSE(form.PrClose);
+    EXPECT_EQ(HandleName, QStringLiteral("太郎"));
+    EXPECT_FALSE(QFile::exists(Path("Parvane2.INI")));
+
+    FBoxes.clear();
+    FAnswers = {MessageBox::IDYES, MessageBox::IDNO};
+    form.btOkClick();
+    EXPECT_EQ(BoxTexts(), (QStringList{UnsendableAsked("ハンドル名", "\U0001F600"),
+                                       UnsendableAsked("不在メッセージ", "☕")}));
+    EXPECT_EQ(form.edHandleName->text(), QStringLiteral("太郎?"));
+    EXPECT_EQ(form.pcOption->currentWidget(), form.tsAbsence);
+    EXPECT_EQ(form.cbAbsence->currentIndex(), 1);
+    EXPECT_EQ(form.mmAbsenceMessage->textCursor().selectionStart(), 8);
+    EXPECT_EQ(form.mmAbsenceMessage->textCursor().selectedText(), QStringLiteral("☕"));
+    EXPECT_EQ(form.focusWidget(), form.mmAbsenceMessage);
+    EXPECT_FALSE(form.PrClose);
+    EXPECT_EQ(HandleName, QStringLiteral("太郎"));
+
+    FBoxes.clear();
+    FAnswers = {MessageBox::IDYES};
+    form.btOkClick();
+    EXPECT_EQ(BoxTexts(), QStringList{UnsendableAsked("不在メッセージ", "☕")});
+    EXPECT_TRUE(form.PrClose);
+    EXPECT_EQ(HandleName, QStringLiteral("太郎?"));
+    EXPECT_EQ(AbsenceMessage[1].sMessage, QStringLiteral("戻りは\r\n15時 ? です"));
+    const IniFile ini(Path("Parvane2.INI"));
+    EXPECT_EQ(ini.ReadString(SectionOption, QStringLiteral("HandleName"), QString()),
+              QStringLiteral("太郎?"));
+    EXPECT_EQ(ini.ReadString(SectionOption, QStringLiteral("Absence-Message1"), QString()),
+              QStringLiteral("戻りは&|15時 ? です"));
+}
+
+// The name of a new or renamed away kind travels with the away state: one with
+// characters the code page lacks is asked about in its dialog, and compared with
+// the other names as it will be stored.
+TEST_F(OptionFormTest, AKindNameWithCharactersTheCodePageLacksIsAskedAboutInItsDialog)
+{
+    TOptionForm& form = Open();
+    const QString sQuestion = UnsendableAsked("種類名", "\U0001F637");
+    // The name typed into the open dialog and OK pressed, the question answered so.
+    const auto typed = [&](int iAnswer) {
+        auto* dialog = qobject_cast<TOptionInputForm*>(form.OpenDialog());
+        EXPECT_NE(dialog, nullptr);
+        if (dialog == nullptr)
+            return dialog;
+        dialog->edInput->setText(QString::fromUtf8("在宅\U0001F637"));
+        FAnswers = {iAnswer};
+        dialog->btOk->click();
+        EXPECT_TRUE(dialog->isVisible());
+        return dialog;
+    };
+    QTimer::singleShot(0, [&] {
+        TOptionInputForm* dialog = typed(MessageBox::IDNO);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->edInput->selectedText(), QString::fromUtf8("\U0001F637"));
+        EXPECT_EQ(dialog->focusWidget(), dialog->edInput);
+        FAnswers = {MessageBox::IDYES};
+        dialog->btOk->click();
+    });
+    form.btAbsenceAddClick();
+    EXPECT_EQ(BoxTexts(), (QStringList{sQuestion, sQuestion}));
+    ASSERT_EQ(form.cbAbsence->count(), 4);
+    EXPECT_EQ(form.PrAbsenceMessage[3].sTitle, QStringLiteral("在宅?"));
+
+    // Renamed to another name that the code page lacks a character of: it would be
+    // stored as the one just added.
+    FBoxes.clear();
+    form.cbAbsence->setCurrentIndex(0);
+    QTimer::singleShot(0, [&] {
+        if (TOptionInputForm* dialog = typed(MessageBox::IDYES))
+            dialog->btCancel->click();
+    });
+    form.btAbsenceRenameClick();
+    EXPECT_EQ(BoxTexts(), (QStringList{sQuestion, QStringLiteral("指定された種類名は既に存在しています。")}));
+    EXPECT_EQ(form.PrAbsenceMessage[0].sTitle, QStringLiteral("離席中"));
 }
 
 TEST_F(OptionFormTest, ApplyTakesEveryValueAndWritesTheSection)

@@ -79,6 +79,24 @@ template <typename TForm> TForm* FirstOf(const QStringList& list)
                           : qobject_cast<TForm*>(WindowMessage::WindowOf(WindowListHandle(list[0])));
 }
 
+// A send window to this copy itself.
+void SendWindowOpen(TMainForm& form)
+{
+    form.Windows->SendFormShow(QString(), false, form.PVN->MachineName(), QStringLiteral("Parvane2"));
+    ASSERT_FALSE(SendWindowList.isEmpty());
+}
+
+// The send window's text, and its send button pressed.
+std::function<void(TMainForm&)> SendWindowSends(const QString& sText)
+{
+    return [sText](TMainForm&) {
+        auto* send = FirstOf<TSendForm>(SendWindowList);
+        ASSERT_NE(send, nullptr);
+        send->mmSendMessage->setPlainText(sText);
+        send->btSendClick(false);
+    };
+}
+
 const TAskingCase kAskingCases[] = {
     {"MainWindowCloseWithUnreadMessages", "閲覧していないメッセージがあります。",
      [](TMainForm&) {
@@ -93,6 +111,11 @@ const TAskingCase kAskingCases[] = {
          ChatForm->mmSendMessage->setText(QString(200, u'あ'));
          ChatForm->btSendClick();
      }},
+    {"ChatLineCharactersTheCodePageLacks", "メッセージに送信できない文字が含まれています。", ChatEnter,
+     [](TMainForm&) {
+         ChatForm->mmSendMessage->setText(QString::fromUtf8("了解\U0001F44D"));
+         ChatForm->btSendClick();
+     }},
     {"LogDeleteAll", "保存されているログを全て消去します。",
      [](TMainForm& form) { form.Windows->LogFormShow(); }, [](TMainForm&) { LogForm->btAllDeleteClick(); }},
     {"OptionsAwayKindDelete", "離席中 を削除してもよろしいですか？",
@@ -101,6 +124,12 @@ const TAskingCase kAskingCases[] = {
          OptionForm->cbAbsence->setCurrentIndex(0);
      },
      [](TMainForm&) { OptionForm->btAbsenceDeleteClick(); }},
+    {"OptionsHandleNameCharactersTheCodePageLacks", "ハンドル名に送信できない文字が含まれています。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->edHandleName->setText(QString::fromUtf8("José"));
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
     {"OptionsAddressDelete", "選択されているアドレスを削除します。",
      [](TMainForm& form) {
          OptionsOpen(form);
@@ -108,17 +137,10 @@ const TAskingCase kAskingCases[] = {
          OptionForm->lbNetworkList->item(0)->setSelected(true);
      },
      [](TMainForm&) { OptionForm->btNetworkDeleteClick(); }},
-    {"SendWindowTextTooLong", "一度に送信できるバイト数を超えています。",
-     [](TMainForm& form) {
-         form.Windows->SendFormShow(QString(), false, form.PVN->MachineName(), QStringLiteral("Parvane2"));
-         ASSERT_FALSE(SendWindowList.isEmpty());
-     },
-     [](TMainForm&) {
-         auto* send = qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList[0])));
-         ASSERT_NE(send, nullptr);
-         send->mmSendMessage->setPlainText(QString(1500, u'あ'));
-         send->btSendClick(false);
-     }},
+    {"SendWindowTextTooLong", "一度に送信できるバイト数を超えています。", SendWindowOpen,
+     SendWindowSends(QString(1500, u'あ'))},
+    {"SendWindowCharactersTheCodePageLacks", "メッセージに送信できない文字が含まれています。", SendWindowOpen,
+     SendWindowSends(QString::fromUtf8("한국어"))},
     {"FileReceiveIntoANewFolder", "指定されたフォルダが存在しません。",
      [](TMainForm& form) {
          ASSERT_NE(
@@ -151,6 +173,19 @@ const TAskingCase kAskingCases[] = {
      [](TMainForm&) {
          TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
          ASSERT_NE(window, nullptr);
+         window->btSendClick();
+     }},
+    {"FileSendCommentCharactersTheCodePageLacks", "コメントに送信できない文字が含まれています。",
+     [](TMainForm& form) {
+         form.Windows->FileSendFormShow(
+             SmallFile(),
+             {QStringLiteral("Peer"), Peer->Get(QStringLiteral("MachineName")), QStringLiteral("Parvane2")});
+         ASSERT_NE(FirstOf<TFileSendForm>(FileSendWindowList), nullptr);
+     },
+     [](TMainForm&) {
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         window->mmSendComment->setPlainText(QString::fromUtf8("\U0001F4CE"));
          window->btSendClick();
      }},
 };

@@ -138,15 +138,22 @@ TEST_F(ReassemblyLan, AColleaguesMessageIsAcknowledgedAfterLonePiecesFromFiveAdd
     EXPECT_TRUE(LogRecordsRead(LogBytes()).value(0).sText == sText);
 }
 
-// The network now and then delivers a datagram twice. The colleague's message
-// arrives with one of its datagrams repeated (as the wire hands it over, from
-// the colleague's address ten milliseconds apart), and the colleague sends an
-// ordinary message of three datagrams 0.3 s later: both are acknowledged to the
-// colleague and logged once.
+// The network now and then delivers a datagram twice, or out of order. The
+// colleague's message arrives with one of its datagrams repeated, or with its
+// datagrams in another order (as the wire hands them over, from the colleague's
+// address ten milliseconds apart), and the colleague sends an ordinary message
+// of three datagrams 0.3 s later: both are acknowledged to the colleague and
+// logged once. A message out of order may follow a record whose later pieces
+// it repeats byte for byte: the same text sent to the program 0.2 s before, or
+// the record of the same send to another user of an equally long address
+// (every record is broadcast, so the program hears that one too).
+enum class Earlier { Nothing, SameTextToTheProgram, SameSendToAnotherUser };
+
 struct DuplicateCase {
     const char* sName;
     int iPieces;              // the datagrams of the message
     std::vector<int> arrival; // the datagrams as they arrive, 1 for the first
+    Earlier earlier = Earlier::Nothing;
 };
 
 void PrintTo(const DuplicateCase& c, std::ostream* os)
@@ -160,19 +167,26 @@ const DuplicateCase kDuplicates[] = {
     {"FourthOfNineTwice", 9, {1, 2, 3, 4, 4, 5, 6, 7, 8, 9}},
     {"FirstTwice", 3, {1, 1, 2, 3}},
     {"LastAgainAfterTheEnd", 3, {1, 2, 3, 3}},
+    {"SameTextAgainSecondFirst", 3, {2, 1, 3}, Earlier::SameTextToTheProgram},
+    {"SameTextAgainBackwards", 3, {3, 2, 1}, Earlier::SameTextToTheProgram},
+    {"SameTextAgainLastSecond", 3, {1, 3, 2}, Earlier::SameTextToTheProgram},
+    {"TwoUsersSecondFirst", 3, {2, 1, 3}, Earlier::SameSendToAnotherUser},
+    {"TwoUsersBackwards", 3, {3, 2, 1}, Earlier::SameSendToAnotherUser},
 };
 
 class DuplicatedDatagramLan : public ReassemblyLan, public testing::WithParamInterface<DuplicateCase> {
 protected:
-    // The colleague's message to the program as its copy frames it, in exactly
-    // iPieces datagrams, with its message id.
-    std::vector<QByteArray> ColleagueMessage(const QString& sId, QChar letter, int iPieces, QString& sText)
+    // The colleague's message to the program (or to sTo) as its copy frames it, in
+    // exactly iPieces datagrams, with its message id.
+    std::vector<QByteArray> ColleagueMessage(const QString& sId, QChar letter, int iPieces, QString& sText,
+                                             const QString& sTo = QString())
     {
+        const QString sPacketId = Stamps::NewPacketId();
         const auto record = [&](const QString& sBody) {
-            return Stamps::NewPacketId() +
-                   QStringLiteral("PVMESSAGE:MESSAGE&|%1&|Parvane2&|同僚&|%2&|%3&|"
-                                  "Parvane2&|%4&|%5&|0")
-                       .arg(FLan.Address(0), FLan.MachineName(1), FLan.Address(1), sId, sBody);
+            return sPacketId + QStringLiteral("PVMESSAGE:MESSAGE&|%1&|Parvane2&|同僚&|%2&|%3&|"
+                                              "Parvane2&|%4&|%5&|0")
+                                   .arg(sTo.isEmpty() ? FLan.Address(0) : sTo, FLan.MachineName(1),
+                                        FLan.Address(1), sId, sBody);
         };
         // Half a datagram into the last one.
         const qsizetype iBare = DatagramFraming::FrameRecord(AnsiCodePage::Encode(record({})), false).size();
@@ -200,13 +214,36 @@ TEST_P(DuplicatedDatagramLan, TheMessageAndTheNextAreAcknowledgedAndLoggedOnce)
     QString sText;
     const std::vector<QByteArray> datagrams = ColleagueMessage(sId, u'd', c.iPieces, sText);
     ASSERT_EQ(datagrams.size(), static_cast<std::size_t>(c.iPieces));
-    for (int iPiece : c.arrival) {
-        ASSERT_TRUE(FForger.Send(FLan.Address(1), FLan.Address(0), kPort,
-                                 datagrams[static_cast<std::size_t>(iPiece - 1)]))
-            << qPrintable(FForger.Error());
-        // Apart enough that the program reads each on its own, as on a busy wire.
+    // Apart enough that the program reads each on its own, as on a busy wire.
+    const auto send = [&](const QByteArray& datagram) {
+        const bool sent = FForger.Send(FLan.Address(1), FLan.Address(0), kPort, datagram);
         QThread::msleep(10);
+        return sent;
+    };
+
+    QSet<QString> ids{sId};
+    int iSameText = 1;
+    if (c.earlier != Earlier::Nothing) {
+        const bool bToTheProgram = c.earlier == Earlier::SameTextToTheProgram;
+        const QString sOtherUser = FLan.Address(2);
+        ASSERT_EQ(sOtherUser.size(), FLan.Address(0).size());
+        const QString sEarlierId = Stamps::NewMessageId();
+        QString sEarlierText;
+        const std::vector<QByteArray> earlier = ColleagueMessage(sEarlierId, u'd', c.iPieces, sEarlierText,
+                                                                 bToTheProgram ? QString() : sOtherUser);
+        ASSERT_TRUE(sEarlierText == sText);
+        for (std::size_t i = 1; i < datagrams.size(); ++i)
+            ASSERT_EQ(earlier[i], datagrams[i]) << "the later pieces differ";
+        for (const QByteArray& datagram : earlier)
+            ASSERT_TRUE(send(datagram)) << qPrintable(FForger.Error());
+        if (bToTheProgram) {
+            ids.insert(sEarlierId);
+            iSameText = 2;
+            QThread::msleep(200);
+        }
     }
+    for (int iPiece : c.arrival)
+        ASSERT_TRUE(send(datagrams[static_cast<std::size_t>(iPiece - 1)])) << qPrintable(FForger.Error());
     QThread::msleep(300);
 
     const QString sNext = QString(2 * kPieceBytes, u'n');
@@ -214,13 +251,14 @@ TEST_P(DuplicatedDatagramLan, TheMessageAndTheNextAreAcknowledgedAndLoggedOnce)
         FColleague.Call(QStringLiteral("MessageSend"),
                         {sNext, FLan.Address(0), QStringLiteral("Parvane2"), QStringLiteral("0")});
     ASSERT_FALSE(sNextId.isEmpty() || sNextId == QStringLiteral("?"));
-    EXPECT_TRUE(ReceiptsFor({sId, sNextId}));
+    ids.insert(sNextId);
+    EXPECT_TRUE(ReceiptsFor(ids));
 
-    ASSERT_TRUE(
-        TestSupport::PollFor([&] { return LoggedTimes(sText) >= 1 && LoggedTimes(sNext) >= 1; }, 10000));
-    EXPECT_EQ(LoggedTimes(sText), 1);
+    ASSERT_TRUE(TestSupport::PollFor(
+        [&] { return LoggedTimes(sText) >= iSameText && LoggedTimes(sNext) >= 1; }, 10000));
+    EXPECT_EQ(LoggedTimes(sText), iSameText);
     EXPECT_EQ(LoggedTimes(sNext), 1);
-    EXPECT_EQ(LogRecordsRead(LogBytes()).size(), 2);
+    EXPECT_EQ(LogRecordsRead(LogBytes()).size(), iSameText + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DuplicatedDatagramLan, testing::ValuesIn(kDuplicates),

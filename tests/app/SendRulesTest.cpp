@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,7 +111,7 @@ struct CheckCase {
     std::vector<int> answers; // for the questions, in order
     TSendCheck expected;
     QStringList slBoxStarts; // the beginning of each box shown, in order
-    bool bCut;
+    bool bChanged;           // the text to send is cut or has "?" for what the code page lacks
 };
 
 TEST(SendRulesTest, ChecksRunInOrderAndStopAtTheFirstRefusal)
@@ -132,6 +133,42 @@ TEST(SendRulesTest, ChecksRunInOrderAndStopAtTheFirstRefusal)
         {"exactly 2048 bytes", true, kA.repeated(2048), false, {}, {}, TSendCheck::Send, {}, false},
         {"too long, kept", true, sLong, false, {}, {IDNO}, TSendCheck::TooLongKept, {"一度に送信"}, false},
         {"too long, cut", true, sLong, false, {}, {IDYES}, TSendCheck::Send, {"一度に送信"}, true},
+        {"characters the code page lacks, kept",
+         true,
+         QString::fromUtf8("a\U0001F600"),
+         false,
+         {},
+         {IDNO},
+         TSendCheck::UnsendableKept,
+         {"メッセージに送信できない文字"},
+         false},
+        {"offline before the characters the code page lacks",
+         false,
+         QString::fromUtf8("a\U0001F600"),
+         false,
+         {},
+         {},
+         TSendCheck::Offline,
+         {"オフライン状態"},
+         false},
+        {"characters the code page lacks before the length",
+         true,
+         QString::fromUtf8("\U0001F600") + sLong,
+         false,
+         {},
+         {IDYES, IDYES},
+         TSendCheck::Send,
+         {"メッセージに送信できない文字", "一度に送信"},
+         true},
+        {"characters the code page lacks, then the letter",
+         true,
+         QString::fromUtf8("\U0001F600"),
+         true,
+         {2100},
+         {IDYES, IDNO},
+         TSendCheck::OldPeerKept,
+         {"メッセージに送信できない文字", "送信先に封書"},
+         true},
         {"forbidden after the cut",
          true,
          QStringLiteral("&|") + sLong,
@@ -214,14 +251,19 @@ TEST(SendRulesTest, ChecksRunInOrderAndStopAtTheFirstRefusal)
                 return iAnswer;
             });
         EXPECT_EQ(result.Result, c.expected) << c.sName;
-        EXPECT_EQ(result.bCut, c.bCut) << c.sName;
+        EXPECT_EQ(result.bChanged, c.bChanged) << c.sName;
         ASSERT_EQ(slBoxes.size(), c.slBoxStarts.size()) << c.sName;
         for (qsizetype i = 0; i < slBoxes.size(); ++i)
             EXPECT_TRUE(slBoxes[i].startsWith(c.slBoxStarts[i])) << c.sName << ": " << qPrintable(slBoxes[i]);
-        if (!c.bCut)
+        if (!c.bChanged)
             EXPECT_EQ(result.sText, c.sText) << c.sName;
         else
-            EXPECT_EQ(AnsiCodePage::ByteLength(result.sText), 2048) << c.sName;
+            EXPECT_EQ(AnsiCodePage::ByteLength(result.sText),
+                      std::min<qsizetype>(AnsiCodePage::ByteLength(c.sText), MaxMessageByte))
+                << c.sName;
+        // What is sent is the text as it goes out.
+        EXPECT_TRUE(result.Result != TSendCheck::Send || AnsiCodePage::Unmapped(result.sText).empty())
+            << c.sName;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "RecordingWindows.h"
 #include "RecvUnit.h"
 #include "StatusPanelBar.h"
+#include "UnsendableAsked.h"
 
 #include <QAction>
 #include <QDir>
@@ -359,6 +360,47 @@ TEST_F(SendWindowLanTest, LetterToAnOlderPeerAsksFirst)
     EXPECT_EQ(FBoxes.size(), 1u);
     ASSERT_EQ(Writes().size(), 1u);
     EXPECT_EQ(Writes()[0][2], QStringLiteral("旧版, 太郎"));
+}
+
+// Characters the code page lacks are named before anything goes out. No goes back
+// to the text with the first of them selected (a surrogate pair whole); Yes sends
+// "?" in their places, and the colleague, the log and the counter all hold the same.
+TEST_F(SendWindowLanTest, CharactersTheCodePageLacksAreAskedAboutBeforeTheSend)
+{
+    TMainForm& form = StartOnline();
+    TestSupport::PeerProcess peer;
+    ASSERT_TRUE(peer.StartLoggedIn(*FLan, 1, QStringLiteral("花子")));
+    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind("PVHOST2", "Parvane2") != nullptr; }));
+
+    TSendForm* send = SendFormShow(QString(), true, "PVHOST2", "Parvane2");
+    const QString sTyped = QString::fromUtf8("絵文字\U0001F600 한국어 café\n\U0001F600です");
+    send->mmSendMessage->setPlainText(sTyped);
+    // 6 + 1 + 1 + 3 + 1 + 4 bytes, CR LF, 1 + 4: each such character is its one "?".
+    EXPECT_EQ(send->sbInformation->PanelText(0), QStringLiteral("残り送信可能バイト数：2025 Byte"));
+    FAnswers = {MessageBox::IDNO};
+    send->btSend->click();
+    ASSERT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FBoxes[0].sText, UnsendableAsked("メッセージ", "\U0001F600　한　국　어　é"));
+    EXPECT_EQ(FBoxes[0].sCaption, QStringLiteral("Parvane 2"));
+    EXPECT_EQ(FBoxes[0].iFlags & TestSupport::BoxShapeMask,
+              MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2);
+    EXPECT_TRUE(Open(send));
+    EXPECT_EQ(send->mmSendMessage->toPlainText(), sTyped);
+    EXPECT_EQ(send->mmSendMessage->textCursor().selectionStart(), 3);
+    EXPECT_EQ(send->mmSendMessage->textCursor().selectedText(), QString::fromUtf8("\U0001F600"));
+    EXPECT_EQ(send->focusWidget(), send->mmSendMessage);
+    EXPECT_TRUE(Writes().empty());
+
+    FAnswers = {MessageBox::IDYES};
+    send->btSend->click();
+    const QString sSent = QString::fromUtf8("絵文字? ??? caf?\r\n?です");
+    // The first message the colleague gets is the one agreed to.
+    const std::optional<QStringList> got = peer.WaitEvent(QStringLiteral("OnMessage"));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->value(0), sSent);
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0][3], sSent);
+    EXPECT_EQ(FBoxes.size(), 2u);
 }
 
 // Nothing went out, so nothing is logged as sent.

@@ -592,6 +592,40 @@ TEST_F(WebWindowsTest, TheVersionWindowIsPaintedBeforeItsBrowserStarts)
     UpdateFormRelease();
 }
 
+// The user closes the version window, and the program ends, after the version page
+// has loaded and before the page has answered with its text. The page gives that
+// answer as it is destroyed, with the window half gone: it reaches nothing, and
+// nothing counts as checked.
+TEST_F(WebWindowsTest, AVersionWindowClosedBeforeThePageAnswersChecksNothing)
+{
+    // Once loaded, the page keeps its script thread busy for a while, so the question
+    // for its text waits longer than the window lives.
+    FServer->SetPage(WebServer::VersionPath.toUtf8(),
+                     WebTestServer::Html("<html><body>http://dl/<br>2.52<br>note<script>"
+                                         "addEventListener('load', () => setTimeout(() => {"
+                                         " const t = Date.now(); while (Date.now() - t < 4000); }, 0));"
+                                         "</script></body></html>"));
+    UpdateFormShow();
+    ASSERT_NE(UpdateForm, nullptr);
+    QPointer<TUpdateForm> form = UpdateForm;
+    ASSERT_TRUE(WaitFor([&] { return form && form->wbBrowser != nullptr; }));
+    bool bLoaded = false;
+    const auto loaded = form->wbBrowser->OnDocumentComplete;
+    form->wbBrowser->OnDocumentComplete = [&bLoaded, loaded](const QUrl& url) {
+        loaded(url);
+        bLoaded = bLoaded || WebServer::AddressMatches(url, WebServer::Address(WebServer::VersionPath));
+    };
+    ASSERT_TRUE(WaitFor([&] { return bLoaded; }));
+    ASSERT_FALSE(form->Checked());
+
+    form->btCloseClick();
+    TProgramWindowUnits().SingleWindowsRelease();
+
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(UpdateForm, nullptr);
+    EXPECT_EQ(LastCheck(), QString());
+}
+
 TEST_F(WebWindowsTest, HelpCommandShowsTheHiddenCheckWhichThenStays)
 {
     VersionPage("http://dl/\n2.53\n\n");

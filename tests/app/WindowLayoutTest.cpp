@@ -62,6 +62,7 @@ const std::map<QString, QSize>& DesignSizes()
         {QStringLiteral("log-locked"), {687, 438}},
         {QStringLiteral("filesend"), {384, 232}},
         {QStringLiteral("filerecv"), {384, 312}},
+        {QStringLiteral("filerecv-gaveway"), {384, 312}},
         {QStringLiteral("update"), {334, 165}},
         {QStringLiteral("request"), {380, 335}},
         {QStringLiteral("donation"), {516, 335}},

@@ -1,6 +1,8 @@
 #include "MemoEx.h"
 
+#include "ClipboardOwner.h"
 #include "Keyboard.h"
+#include "OwnProcess.h"
 
 #include <QInputMethodEvent>
 #include <QTextCursor>
@@ -92,6 +94,34 @@ TEST(MemoEx, WithoutALimitEverythingIsTaken)
     TestSupport::PasteText(&memo, QString(30, u'b'));
     TestSupport::TypeText(&memo, QStringLiteral("c"));
     EXPECT_EQ(memo.toPlainText(), QString(20, u'a') + QString(30, u'b') + u'c');
+}
+
+// Another program holds the clipboard and answers late, or never, as a busy or
+// hung program does: a paste waits for it as long as the toolkit lets it, then
+// takes what came, in the room there is, or nothing; the memo and the program go on.
+TEST(MemoEx, APasteFromAProgramThatAnswersLateOrNeverTakesWhatCameOrNothing)
+{
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcessOnAnXServer());
+        return;
+    }
+    // 2048 bytes of Japanese text in the code page.
+    const QString sText = QString::fromUtf8("会議の資料です。").repeated(128);
+    const struct {
+        int iDelayMs; // how late the owner answers each request; negative: never
+        QString sAfter;
+    } cases[] = {{1500, QStringLiteral("前") + sText.left(999)}, {-1, QStringLiteral("前")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iDelayMs);
+        const TestSupport::ClipboardOwner owner(sText, c.iDelayMs);
+        ASSERT_TRUE(owner.IsReady());
+        TMemoEx memo;
+        memo.SetMaxLength(1000);
+        memo.setPlainText(QStringLiteral("前"));
+        memo.moveCursor(QTextCursor::End);
+        KeyPress(&memo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(memo.toPlainText(), c.sAfter);
+    }
 }
 
 } // namespace

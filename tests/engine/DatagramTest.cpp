@@ -1,7 +1,10 @@
 #include "EngineTestSupport.h"
 #include "ParvaneNetworkSeam.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 using namespace EngineTest;
 using Access = TParvaneNetworkSeam;
@@ -638,6 +641,9 @@ protected:
     const QString FColleague = QStringLiteral("198.18.0.2");
 };
 
+// A case of a table is named by its name.
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 struct PieceStep {
     qint64 at;  // milliseconds after the start
     int record; // 1 or 2: which of the colleague's records of two pieces, 3 its record of one, 0 the planted
@@ -713,10 +719,7 @@ TEST_P(JoiningPieces, ARecordIsMadeOnlyOfPiecesThatBelongTogether)
             << "a planted piece came out";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JoiningPieces, testing::ValuesIn(kJoinCases),
-                         [](const testing::TestParamInfo<JoinCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, JoiningPieces, testing::ValuesIn(kJoinCases), CaseName);
 
 // Lone pieces from five addresses take every slot: the oldest of them gives way to
 // a colleague's record, which comes out whole; the others keep their slots.
@@ -778,11 +781,15 @@ TEST_F(Reassembling, AFirstPieceJoinsNoPiecesThatBeganLongBeforeIt)
 
 // The network now and then delivers a datagram twice. A piece equal to one the
 // sender's record holds already is a repeat: it costs neither that record nor
-// the sender's next, sent a moment later.
+// the sender's next, sent a moment later, even when the next is as long and
+// its first piece would make a whole record with the repeats. A next record that
+// lost a piece is never made whole with them: it does not come out at all.
 struct RepeatCase {
     const char* name;
-    int pieces;             // the datagrams of the record
-    std::vector<int> order; // the pieces as they arrive a few milliseconds apart, 1 for the first
+    int pieces;                     // the datagrams of the record
+    std::vector<int> order;         // the pieces as they arrive a few milliseconds apart, 1 for the first
+    int nextPieces = 3;             // the datagrams of the next record, which come in order
+    std::vector<int> nextLost = {}; // the pieces of the next record the network lost
 };
 
 const RepeatCase kRepeatCases[] = {
@@ -797,7 +804,17 @@ const RepeatCase kRepeatCases[] = {
     {"SecondPieceAgainAfterTheEnd", 3, {1, 2, 3, 2}},
     {"FirstPieceAgainAfterTheEnd", 3, {1, 2, 3, 1}},
     {"WholeRecordTwice", 3, {1, 2, 3, 1, 2, 3}},
+    // Sent twice whole (to an extra address that reaches this copy too), the copy backwards.
+    {"WholeRecordTwiceTheCopyBackwards", 3, {1, 2, 3, 3, 2, 1}},
     {"LastOfNineAgainAfterTheEnd", 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 9}},
+    {"SecondOfTwoAgainBeforeOneAsLong", 2, {1, 2, 2}, 2},
+    {"EveryLaterPieceAgainBeforeOneAsLong", 3, {1, 2, 3, 2, 3}, 3},
+    // The next one holds a piece that differs from the first record's.
+    {"LastPieceAgainBeforeOneAsLongThatLostItsLast", 3, {1, 2, 3, 3}, 3, {3}},
+    // Its own piece comes after it has borrowed the repeats.
+    {"EveryLaterPieceAgainBeforeOneAsLongThatLostItsLast", 3, {1, 2, 3, 2, 3}, 3, {3}},
+    // The repeats are the first record's own, sent again whole.
+    {"WholeRecordTwiceBeforeOneAsLongThatLostItsLast", 2, {1, 2, 1, 2}, 2, {2}},
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* os)
@@ -811,22 +828,28 @@ TEST_P(RepeatedPieces, ARepeatCostsNeitherItsRecordNorTheNext)
 {
     const RepeatCase& c = GetParam();
     const auto [record, title] = Record(1, 'a', c.pieces);
-    const auto [next, nextTitle] = Record(2, 'b', 3);
+    const auto [next, nextTitle] = Record(2, 'b', c.nextPieces);
     qint64 at = FNow;
     for (int piece : c.order)
         Feed(at += 3, FColleague, record[static_cast<std::size_t>(piece - 1)]);
     at += 300;
-    for (const QByteArray& piece : next)
-        Feed(++at, FColleague, piece);
-    EXPECT_EQ(Brief(FTitles), Brief({title, nextTitle}));
-    EXPECT_EQ(SlotsOf(FColleague), 0) << "a repeat waits in a slot";
+    for (int piece = 1; piece <= c.nextPieces; ++piece) {
+        if (std::find(c.nextLost.begin(), c.nextLost.end(), piece) == c.nextLost.end())
+            Feed(++at, FColleague, next[static_cast<std::size_t>(piece - 1)]);
+    }
+    // Long enough that the wire can bring nothing more of either.
+    FNow += TParvaneNetwork::RecvPieceLeadMs + 1;
+    Access::Purge(*Engine);
+    if (c.nextLost.empty()) {
+        EXPECT_EQ(Brief(FTitles), Brief({title, nextTitle}));
+        EXPECT_EQ(SlotsOf(FColleague), 0) << "a repeat waits in a slot";
+    } else {
+        EXPECT_EQ(Brief(FTitles), Brief({title}));
+    }
     EXPECT_EQ(FGaveWay, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPieces, testing::ValuesIn(kRepeatCases),
-                         [](const testing::TestParamInfo<RepeatCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatedPieces, testing::ValuesIn(kRepeatCases), CaseName);
 
 // A record sent again at once under a new packet id (another machine's log-in
 // here, with the same title) repeats the first one's later pieces byte for byte:
@@ -851,6 +874,162 @@ TEST_F(Reassembling, ALaterPieceEqualToAnEarlierRecordsIsNoRepeatOfTheNewOne)
         FNow += TParvaneNetwork::RecvRecordLifetimeMs + 1;
         Access::Purge(*Engine);
     }
+}
+
+// A colleague's message whose later pieces equal those of a record the colleague
+// sent just before: the same text sent to this copy again 0.2 s later, or one
+// send to two users whose addresses are equally long (every record is
+// broadcast, so this copy hears the other user's too). The pieces of the second
+// come out of order; then the colleague's next message follows 0.3 s later.
+// Once the wire can bring nothing more of them, each message to this copy has
+// been acknowledged once on the wire and shown once.
+// The peer's message to sTo, in exactly iPieces datagrams, with the letter over and over.
+std::vector<QByteArray> PeerMessage(int packet, const QString& sTo, const QString& sId, QChar letter,
+                                    int iPieces)
+{
+    const auto record = [&](int iText) {
+        return PeerPacketId(packet) +
+               QStringLiteral("PVMESSAGE:MESSAGE&|%1&|Parvane2&|花子&|PVHOST2&|198.18.0.2&|Parvane2&|"
+                              "%2&|%3&|0")
+                   .arg(sTo, sId, QString(iText, letter));
+    };
+    // Half a datagram into the last one.
+    const int iBare = static_cast<int>(Frame(record(0))[0].size()) - 2;
+    auto pieces = Frame(record(254 * (iPieces - 1) + 127 - iBare));
+    EXPECT_EQ(pieces.size(), static_cast<std::size_t>(iPieces));
+    return pieces;
+}
+
+struct ReorderStep {
+    qint64 at;  // milliseconds after the start
+    int record; // 1 the earlier record, 2 the message
+    int piece;  // 1 for the first
+};
+
+struct ReorderCase {
+    const char* name;
+    bool earlierToThisCopy; // the earlier record is the same text to this copy; else to another user
+    std::vector<ReorderStep> steps;
+};
+
+// The earlier record whole and in order, then the message's pieces in the order
+// given, a millisecond apart from iGapMs on.
+std::vector<ReorderStep> After(qint64 iGapMs, const std::vector<int>& order)
+{
+    std::vector<ReorderStep> steps{{0, 1, 1}, {1, 1, 2}, {2, 1, 3}};
+    for (int piece : order)
+        steps.push_back({iGapMs++, 2, piece});
+    return steps;
+}
+
+const ReorderCase kReorderCases[] = {
+    {"SameTextAgainSecondPieceFirst", true, After(200, {2, 1, 3})},
+    {"SameTextAgainLastPieceFirst", true, After(200, {3, 2, 1})},
+    {"SameTextAgainFirstPieceLast", true, After(200, {2, 3, 1})},
+    {"SameTextAgainLastPieceSecond", true, After(200, {1, 3, 2})},
+    // Sent again as the first one's lead ends: copies of its pieces keep it.
+    {"SameTextAgainAsTheLeadEndsBackwards", true, After(TParvaneNetwork::RecvPieceLeadMs + 1, {3, 2, 1})},
+    {"TwoUsersSecondPieceFirst", false, After(3, {2, 1, 3})},
+    {"TwoUsersLastPieceFirst", false, After(3, {3, 2, 1})},
+    {"TwoUsersLastPieceSecond", false, After(3, {1, 3, 2})},
+    // The two records of one send crossing on the wire.
+    {"TwoUsersCrossed", false, {{0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {3, 2, 3}, {4, 1, 3}, {5, 2, 2}}},
+    {"TwoUsersInTurn", false, {{0, 1, 1}, {1, 2, 1}, {2, 1, 2}, {3, 2, 2}, {4, 1, 3}, {5, 2, 3}}},
+    {"TwoUsersSecondOvertakesTheFirst",
+     false,
+     {{0, 1, 1}, {1, 1, 2}, {2, 2, 2}, {3, 1, 3}, {4, 2, 1}, {5, 2, 3}}},
+};
+
+void PrintTo(const ReorderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReorderedPieces : public Reassembling, public testing::WithParamInterface<ReorderCase> {
+protected:
+    void SetUp() override
+    {
+        Reassembling::SetUp();
+        Engine->OnMessage = [this](TParvaneNetwork*, const QString&, const QString& id, bool, const QString&,
+                                   const QString&, const QString&,
+                                   const QString&) { FShown.push_back(id.toStdString()); };
+    }
+    // The receipts on the wire, by message id.
+    std::map<std::string, int> Receipts()
+    {
+        std::map<std::string, int> receipts;
+        for (const Datagram& d : Peer.ReceiveAll(300)) {
+            const QString text = Unframe(d.Data);
+            if (text.startsWith(QStringLiteral("PVMESSAGE:MESSAGE_OK&|")))
+                receipts[text.split(TParvaneNetwork::FieldSeparator).value(6).toStdString()] += 1;
+        }
+        return receipts;
+    }
+
+    std::vector<std::string> FShown;
+};
+
+TEST_P(ReorderedPieces, EachMessageAndTheNextAreAcknowledgedOnce)
+{
+    const ReorderCase& c = GetParam();
+    const QString sOtherUser = QStringLiteral("198.18.0.9");
+    ASSERT_EQ(sOtherUser.size(), EngineAddress().size());
+    const QString sFirstId = QStringLiteral("1 2  3    41");
+    const QString sId = QStringLiteral("1 2  3    42");
+    const QString sNextId = QStringLiteral("1 2  3    43");
+    const auto earlier =
+        PeerMessage(1, c.earlierToThisCopy ? EngineAddress() : sOtherUser, sFirstId, u'm', 3);
+    const auto message = PeerMessage(2, EngineAddress(), sId, u'm', 3);
+    ASSERT_NE(earlier[0], message[0]);
+    ASSERT_EQ(earlier[1], message[1]);
+    ASSERT_EQ(earlier[2], message[2]);
+    const auto next = PeerMessage(3, EngineAddress(), sNextId, u'n', 3);
+
+    const qint64 start = FNow;
+    for (const ReorderStep& step : c.steps)
+        Feed(start + step.at, FColleague,
+             (step.record == 1 ? earlier : message)[static_cast<std::size_t>(step.piece - 1)]);
+    qint64 at = FNow + 300;
+    for (const QByteArray& piece : next)
+        Feed(++at, FColleague, piece);
+    FNow += TParvaneNetwork::RecvPieceLeadMs + 1;
+    Access::Purge(*Engine);
+
+    std::map<std::string, int> expected{{sId.toStdString(), 1}, {sNextId.toStdString(), 1}};
+    std::vector<std::string> shown{sId.toStdString(), sNextId.toStdString()};
+    if (c.earlierToThisCopy) {
+        expected[sFirstId.toStdString()] = 1;
+        shown.insert(shown.begin(), sFirstId.toStdString());
+    }
+    EXPECT_EQ(Receipts(), expected);
+    std::sort(FShown.begin(), FShown.end());
+    EXPECT_EQ(FShown, shown);
+    EXPECT_EQ(SlotsOf(FColleague), 0) << "a piece waits in a slot";
+    EXPECT_EQ(FGaveWay, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReorderedPieces, testing::ValuesIn(kReorderCases), CaseName);
+
+// A message made whole with the copies it borrowed comes out when they are due, on
+// the engine's own clock, not at the next purge of unfinished records (a long way
+// off here).
+TEST_F(Datagrams, AMessageMadeWholeWithCopiesComesOutWithoutWaitingForThePurge)
+{
+    Access::SetIntervals(*Engine, 600000, 30000);
+    LogIn();
+    const QString sId = QStringLiteral("1 2  3    52");
+    const auto first = PeerMessage(1, EngineAddress(), QStringLiteral("1 2  3    51"), u'm', 3);
+    const auto again = PeerMessage(2, EngineAddress(), sId, u'm', 3);
+    ASSERT_TRUE(Peer.SendAll(first, EngineAddress()));
+    ASSERT_TRUE(Peer.SendAll({again[2], again[1], again[0]}, EngineAddress()));
+    QStringList receipts;
+    QElapsedTimer waited;
+    waited.start();
+    while (!receipts.contains(sId) && waited.elapsed() < 10000) {
+        if (const auto d = NextRecord(QStringLiteral("PVMESSAGE:MESSAGE_OK"), 500))
+            receipts.append(Unframe(d->Data).split(TParvaneNetwork::FieldSeparator).value(6));
+    }
+    EXPECT_TRUE(receipts.contains(sId)) << qPrintable(receipts.join(u'/'));
 }
 
 TEST_F(Reassembling, UnfinishedRecordsExpireInSeconds)

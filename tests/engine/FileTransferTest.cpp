@@ -24,13 +24,17 @@
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
+#include <ostream>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 // What the transfer tests build from the engine's seam.
 class FileTestAccess : public TParvaneNetworkSeam {
@@ -1249,18 +1253,16 @@ TEST_F(FileTransfer, UnfinishedHeadersAreCappedAndTimedOutWithoutTouchingATransf
         std::count_if(Events.begin(), Events.end(), [](const FileEvent& e) { return e.kind == "offer"; }), 1);
 }
 
-// Offers left for a later answer, from several addresses of one hostile host:
-// sixteen wait per address and thirty-two in all, well above a colleague's pile
-// of reports for a user in a meeting. The first address's seventeenth offer is
-// refused as the user would refuse it, and reported; when every place is taken, an
-// offer from a third address makes the oldest offer of an address holding most
-// give way, ended as a cancel ends it. A place that frees is taken
-// by the next offer.
-TEST_F(FileTransfer, OffersWaitingForTheUserAreCappedPerPeerAndInAll)
+// Offers left for a later answer: thirty-two wait in all, whoever sent them, well
+// above a colleague's pile of reports for a user in a meeting; one address may
+// hold more than half of them while there is room. When every place is taken, an
+// offer from a third address makes the oldest offer of the address holding most
+// give way, and its window hears why. A place that frees is taken by the next
+// offer, and an offer from the address holding most is refused and reported.
+TEST_F(FileTransfer, OffersWaitingForTheUserAreCappedInAllAndNotPerAddress)
 {
-    // The figures the program promises, not ones read from the engine: a cap raised
+    // The figure the program promises, not one read from the engine: a cap raised
     // or lowered must show here.
-    constexpr int kPerAddress = 16;
     constexpr int kInAll = 32;
     std::vector<int> waiting;
     OnOffer = [&](int s, QString& name, bool&) {
@@ -1268,43 +1270,145 @@ TEST_F(FileTransfer, OffersWaitingForTheUserAreCappedPerPeerAndInAll)
         name.clear();
     };
     std::vector<int> connections;
-    // One more than its share from the first address, its share from the second, one from the third.
-    const int offersFrom[] = {kPerAddress + 1, kPerAddress, 1};
+    const int offersFrom[] = {17, 15, 1};
     for (int a = 0; a < 3; ++a) {
         const QString source = QStringLiteral("198.18.3.%1").arg(a + 1);
         RunIp({"-n", FLan->NamespaceName(1), "addr", "replace", source + "/15", "dev", "eth0"});
-        for (int i = 0; i < offersFrom[a]; ++i) {
-            const bool put = OfferWaits(source, waiting, connections);
-            EXPECT_EQ(put, a != 0 || i < kPerAddress) << qPrintable(source) << " offer " << i;
-        }
+        for (int i = 0; i < offersFrom[a]; ++i)
+            EXPECT_TRUE(OfferWaits(source, waiting, connections)) << qPrintable(source) << " offer " << i;
     }
     EXPECT_EQ(static_cast<int>(waiting.size()), kInAll + 1);
-    EXPECT_EQ(Count("overflow"), 1);
-    const int refused = connections[kPerAddress];
-    EXPECT_TRUE(SeesCloseWithoutData(refused, 0));
+    EXPECT_FALSE(Has("overflow"));
     // The first address's first offer gave way to the third address's.
     EXPECT_TRUE(SeesCloseWithoutData(connections.front(), 0));
     ASSERT_EQ(Count("error"), 1);
     EXPECT_EQ(Last("error")->socket, waiting.front());
-    EXPECT_EQ(Last("error")->a, TParvaneNetwork::FileRecvErrorCancelled);
+    EXPECT_EQ(Last("error")->a, TParvaneNetwork::FileRecvErrorGaveWay);
     for (std::size_t i = 1; i < connections.size(); ++i)
-        EXPECT_EQ(WaitReadable(connections[i], 0), connections[i] == refused) << i;
+        EXPECT_FALSE(WaitReadable(connections[i], 0)) << i;
 
     // The user refuses one: the next offer takes its place, and nothing else gives way.
-    ASSERT_TRUE(Engine->FileRecvCancel(waiting[1]));
-    ASSERT_TRUE(WaitUntil([&] { return WaitReadable(connections[1], 0); }, kScriptWaitMs));
+    ASSERT_TRUE(Engine->FileRecvCancel(waiting[17]));
+    ASSERT_TRUE(WaitUntil([&] { return WaitReadable(connections[17], 0); }, kScriptWaitMs));
     EXPECT_TRUE(OfferWaits(QStringLiteral("198.18.3.3"), waiting, connections));
     EXPECT_EQ(static_cast<int>(waiting.size()), kInAll + 2);
+    EXPECT_EQ(Count("error"), 2);
+    // The first address holds most, so its next offer is refused, and the user told.
+    EXPECT_FALSE(OfferWaits(QStringLiteral("198.18.3.1"), waiting, connections));
+    EXPECT_TRUE(SeesCloseWithoutData(connections.back(), 0));
     EXPECT_EQ(Count("overflow"), 1);
     EXPECT_EQ(Count("error"), 2);
     for (int fd : connections)
         close(fd);
 }
 
-// Every place taken by three addresses, twelve, twelve and eight offers: an offer
-// from an address holding as many as any other is refused, and one from an address
-// holding fewer makes the oldest offer of those holding most give way.
-TEST_F(FileTransfer, WhenEveryOfferPlaceIsTakenTheAddressHoldingMostGivesWay)
+// Every place taken, and one more offer comes: which waiting offer gives way to
+// it, or whether it is refused. Addresses are named A to D; a listed one is one
+// that a row of the peer table announced.
+struct OfferPlaceCase {
+    const char* Name;
+    std::vector<std::pair<char, int>> Fill; // offers from each address, in this order
+    QString Listed;                         // the addresses a row announced
+    int AnsweringFirst = 0;                 // the offers the user is answering, in the order they came
+    int AnsweringCount = 0;
+    char Newcomer = 'A';
+    int GivesWay = -1; // in the order the offers came; -1: the newcomer is refused
+};
+
+void PrintTo(const OfferPlaceCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class OfferPlaces : public FileTransfer, public testing::WithParamInterface<OfferPlaceCase> {
+protected:
+    static QString AddressOf(char name) { return QStringLiteral("198.18.3.%1").arg(name - 'A' + 1); }
+};
+
+TEST_P(OfferPlaces, TheRightOfferGivesWayAndItsWindowIsToldWhy)
+{
+    const OfferPlaceCase& c = GetParam();
+    std::vector<int> waiting;
+    OnOffer = [&](int s, QString& name, bool&) {
+        waiting.push_back(s);
+        name.clear();
+    };
+    for (char name = 'A'; name <= 'D'; ++name) {
+        RunIp({"-n", FLan->NamespaceName(1), "addr", "replace", AddressOf(name) + "/15", "dev", "eth0"});
+        if (c.Listed.contains(QLatin1Char(name)))
+            FileTestAccess::AddPeer(*Engine, QStringLiteral("PC-") + QLatin1Char(name), AddressOf(name), 0);
+    }
+    std::vector<int> connections;
+    for (const auto& [name, count] : c.Fill) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(OfferWaits(AddressOf(name), waiting, connections)) << name << ' ' << i;
+    }
+    ASSERT_EQ(static_cast<int>(waiting.size()), TParvaneNetwork::FileOfferPendingMax);
+    for (int i = c.AnsweringFirst; i < c.AnsweringFirst + c.AnsweringCount; ++i)
+        ASSERT_TRUE(Engine->FileRecvAnswering(waiting[static_cast<std::size_t>(i)])) << i;
+
+    const bool put = OfferWaits(AddressOf(c.Newcomer), waiting, connections);
+    if (c.GivesWay < 0) {
+        EXPECT_FALSE(put);
+        EXPECT_EQ(Count("overflow"), 1);
+        EXPECT_FALSE(Has("error"));
+        EXPECT_TRUE(SeesCloseWithoutData(connections.back(), 0));
+    } else {
+        EXPECT_TRUE(put);
+        EXPECT_FALSE(Has("overflow"));
+        ASSERT_EQ(Count("error"), 1);
+        EXPECT_EQ(Last("error")->socket, waiting[static_cast<std::size_t>(c.GivesWay)]);
+        EXPECT_EQ(Last("error")->a, TParvaneNetwork::FileRecvErrorGaveWay);
+        EXPECT_TRUE(SeesCloseWithoutData(connections[static_cast<std::size_t>(c.GivesWay)], 0));
+    }
+    for (int i = 0; i < TParvaneNetwork::FileOfferPendingMax; ++i) {
+        if (i != c.GivesWay) {
+            EXPECT_FALSE(WaitReadable(connections[static_cast<std::size_t>(i)], 0)) << "offer " << i;
+        }
+    }
+    for (int fd : connections)
+        close(fd);
+}
+
+const OfferPlaceCase kOfferPlaceCases[] = {
+    {"TheOldestOfferOfTheAddressHoldingMostGivesWay", {{'A', 12}, {'B', 12}, {'C', 8}}, "", 0, 0, 'C', 0},
+    {"AnAddressHoldingMostIsRefused", {{'A', 12}, {'B', 12}, {'C', 8}}, "", 0, 0, 'A', -1},
+    // A place taken would only pass to an address then holding as many as the one it left.
+    {"AnAddressThatWouldThenHoldAsManyIsRefused", {{'A', 16}, {'B', 15}, {'C', 1}}, "", 0, 0, 'B', -1},
+    {"OneAddressHoldingEveryPlaceGivesWayToAnother", {{'A', 32}}, "", 0, 0, 'B', 0},
+    {"AnOfferTheUserIsAnsweringIsPassedOver", {{'A', 12}, {'B', 12}, {'C', 8}}, "", 0, 1, 'C', 1},
+    {"AnAddressWhoseOffersTheUserIsAllAnsweringKeepsThem",
+     {{'A', 13}, {'B', 11}, {'C', 8}},
+     "",
+     0,
+     13,
+     'C',
+     13},
+    {"WhenTheUserIsAnsweringEveryOfferTheNextIsRefused", {{'A', 16}, {'B', 16}}, "", 0, 32, 'C', -1},
+    {"AnUnlistedAddressGivesWayBeforeAListedOneHoldingMore", {{'A', 20}, {'B', 12}}, "A", 0, 0, 'C', 20},
+    {"AListedNewcomerTakesTheUnlistedPlaceHoweverFewItsAddressHolds",
+     {{'A', 31}, {'B', 1}},
+     "AC",
+     0,
+     0,
+     'C',
+     31},
+    {"AnUnlistedNewcomerLeavesListedOffersWhileAnUnlistedOneWaits",
+     {{'A', 31}, {'B', 1}},
+     "A",
+     0,
+     0,
+     'C',
+     -1},
+    {"WithOnlyListedOffersWaitingTheAddressHoldingMostGivesWay", {{'A', 32}}, "A", 0, 0, 'C', 0},
+    {"AmongListedAddressesTheOneHoldingMostGivesWay", {{'A', 20}, {'B', 12}}, "ABC", 0, 0, 'C', 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileTransfer, OfferPlaces, testing::ValuesIn(kOfferPlaceCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The user's answering is told only of an offer that waits for the answer.
+TEST_F(FileTransfer, OnlyAWaitingOfferCanBeMarkedAsAnswered)
 {
     std::vector<int> waiting;
     OnOffer = [&](int s, QString& name, bool&) {
@@ -1312,36 +1416,11 @@ TEST_F(FileTransfer, WhenEveryOfferPlaceIsTakenTheAddressHoldingMostGivesWay)
         name.clear();
     };
     std::vector<int> connections;
-    const QString addresses[] = {QStringLiteral("198.18.3.1"), QStringLiteral("198.18.3.2"),
-                                 QStringLiteral("198.18.3.3")};
-    for (const QString& source : addresses)
-        RunIp({"-n", FLan->NamespaceName(1), "addr", "replace", source + "/15", "dev", "eth0"});
-    const int offersFrom[] = {12, 12, 8};
-    static_assert(12 + 12 + 8 == TParvaneNetwork::FileOfferPendingMax);
-    for (int a = 0; a < 3; ++a) {
-        for (int i = 0; i < offersFrom[a]; ++i) {
-            ASSERT_TRUE(OfferWaits(addresses[a], waiting, connections)) << a << ' ' << i;
-        }
-    }
-    const auto firstOf = [](int a) { return a == 0 ? 0 : a == 1 ? 12 : 24; };
-
-    EXPECT_FALSE(OfferWaits(addresses[0], waiting, connections));
-    EXPECT_EQ(Count("overflow"), 1);
-    EXPECT_FALSE(Has("error"));
-
-    // Of the two holding twelve, the first came first.
-    EXPECT_TRUE(OfferWaits(addresses[2], waiting, connections));
-    ASSERT_EQ(Count("error"), 1);
-    EXPECT_EQ(Last("error")->socket, waiting[static_cast<std::size_t>(firstOf(0))]);
-    EXPECT_TRUE(SeesCloseWithoutData(connections[static_cast<std::size_t>(firstOf(0))], 0));
-
-    // Now the second holds most.
-    EXPECT_TRUE(OfferWaits(addresses[0], waiting, connections));
-    ASSERT_EQ(Count("error"), 2);
-    EXPECT_EQ(Last("error")->socket, waiting[static_cast<std::size_t>(firstOf(1))]);
-    EXPECT_EQ(Last("error")->a, TParvaneNetwork::FileRecvErrorCancelled);
-    EXPECT_TRUE(SeesCloseWithoutData(connections[static_cast<std::size_t>(firstOf(1))], 0));
-    EXPECT_EQ(Count("overflow"), 1);
+    ASSERT_TRUE(OfferWaits(QString(), waiting, connections));
+    EXPECT_TRUE(Engine->FileRecvAnswering(waiting.front()));
+    ASSERT_TRUE(Engine->FileRecvCancel(waiting.front()));
+    EXPECT_FALSE(Engine->FileRecvAnswering(waiting.front()));
+    EXPECT_FALSE(Engine->FileRecvAnswering(12345));
     for (int fd : connections)
         close(fd);
 }

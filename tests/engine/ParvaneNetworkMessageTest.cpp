@@ -1,6 +1,7 @@
 // The addressed records of one engine in host 1, checked byte by byte against
 // a scripted raw socket in host 2.
 #include "AnsiCodePage.h"
+#include "ForgedDatagram.h"
 #include "LanSuite.h"
 #include "MessageTestSupport.h"
 #include "ParvaneNetwork.h"
@@ -9,10 +10,16 @@
 #include "SystemClock.h"
 #include "WaitUntil.h"
 
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,12 @@ protected:
         own = FLan->Address(0);
         other = FLan->Address(1);
         ASSERT_TRUE(EnterHost(0));
+        StartEngine();
+    }
+
+    // The engine in host 1, logged in, listing itself and the peer; a restart makes a new one.
+    void StartEngine()
+    {
         engine = std::make_unique<TParvaneNetwork>();
         engine->SetDiscrimination(kOwnId);
         engine->SetVersion(2200);
@@ -115,7 +128,23 @@ protected:
     }
     const QString kFixedReceiveTime = QStringLiteral("2011年08月29日 午前 12時05分09秒");
 
+    // The record from host 2 with another source address, as a forger sends it.
+    testing::AssertionResult SendAs(const QString& sSource, const QString& sText)
+    {
+        if (!forger) {
+            forger = std::make_unique<TestSupport::ForgedDatagram>(*FLan, 1);
+            // Making it left the thread outside the LAN: back into the engine's host.
+            if (!EnterHost(0))
+                return testing::AssertionFailure() << "not back in host 1";
+        }
+        for (const QByteArray& d : ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), sText))
+            if (!forger->Send(sSource, own, 51000, d))
+                return testing::AssertionFailure() << qPrintable(forger->Error());
+        return testing::AssertionSuccess();
+    }
+
     std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<TestSupport::ForgedDatagram> forger;
     std::unique_ptr<TParvaneNetwork> engine;
     QString own;
     QString other;
@@ -393,92 +422,131 @@ int AnswersTo(ScriptedPeer& peer, const QString& sAddress)
     return n;
 }
 
-// Askers without end, from many addresses, make this copy broadcast no more than
-// the cap in a window; the next window answers again.
-TEST_F(MessageWireTest, AwayRequestsAreAnsweredOnlySoManyAWindow)
+// A user who double-clicks an away colleague again and again is answered every
+// time: the asking address has no share of its own while answers have room.
+TEST_F(MessageWireTest, AUserAskingTheSameColleagueFiveTimesInTenSecondsIsAnsweredFiveTimes)
 {
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    const int addresses = TParvaneNetwork::RequestAnswersPerWindowMax / 2;
-    for (int a = 0; a < addresses; ++a) {
-        for (int ask = 0; ask < 3; ++ask)
-            AskFrom(*engine, own, QStringLiteral("198.18.2.%1").arg(a + 1));
-        // Read as they come, so no answer is lost to a full receive buffer.
-        peer->Poll();
-    }
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    EXPECT_EQ(peer->WithKeyword(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE")).size(),
-              TParvaneNetwork::RequestAnswersPerWindowMax);
-    // A window later a request is answered again.
-    now += TParvaneNetwork::RequestAnswerWindowMs;
-    peer->Received().clear();
     const QString check = QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|PeerApp").arg(own, other);
-    ASSERT_TRUE(peer->Send(check));
-    EXPECT_TRUE(Await(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE")));
-}
-
-// An address that asks without end is answered its share of a window, a few
-// answers, and its share again once the window has passed.
-TEST_F(MessageWireTest, AnAskerIsAnsweredItsShareAWindowAndItsShareAgainInTheNext)
-{
-    // The figures the program promises, not ones read from the engine: a share or a
-    // window made longer must show here.
-    constexpr int kShare = 3;
-    constexpr qint64 kWindowMs = 10000;
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    const QString asker = QStringLiteral("198.18.2.1");
-    const auto askAWindowLong = [&] {
-        for (int ask = 0; ask < 20; ++ask) {
-            AskFrom(*engine, own, asker);
-            now += kWindowMs / 20;
-        }
-        now -= kWindowMs / 20;
-    };
-    askAWindowLong();
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    EXPECT_EQ(AnswersTo(*peer, asker), kShare);
-    now += kWindowMs / 20;
-    askAWindowLong();
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    EXPECT_EQ(AnswersTo(*peer, asker), 2 * kShare);
-}
-
-// Only addresses that were answered are remembered: a flood from a thousand
-// addresses leaves no more of them than the window's answers.
-TEST_F(MessageWireTest, AskingAddressesRememberedStayWithinTheWindowsAnswers)
-{
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    for (int a = 0; a < 1000; ++a) {
-        AskFrom(*engine, own, QStringLiteral("198.18.%1.%2").arg(10 + a / 250).arg(a % 250 + 1));
-        peer->Poll();
-    }
-    EXPECT_EQ(TParvaneNetworkSeam::AskingAddressesRemembered(*engine),
-              TParvaneNetwork::RequestAnswersPerWindowMax);
-}
-
-// One address that asks without end gets only its share of the answers:
-// colleagues asking in the same window are answered all the same.
-TEST_F(MessageWireTest, OneFloodingAskerLeavesTheColleaguesTheirAnswers)
-{
-    qint64 now = 1000000;
-    TParvaneNetworkSeam::SetMonotonicClock(*engine, [&] { return now; });
-    const QString check = QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|PeerApp").arg(own, other);
-    for (int i = 0; i < 60; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int ask = 0; ask < 5; ++ask) {
         ASSERT_TRUE(peer->Send(check));
-        PumpFor(2);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                peer->Poll();
+                return AnswersTo(*peer, other) == ask + 1;
+            },
+            5000))
+            << "ask " << ask;
+        // A person's pace: a moment between two double-clicks.
+        PumpFor(500);
     }
-    ASSERT_TRUE(WaitUntil([&] {
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(PeerHeard(QStringLiteral("-")));
+    EXPECT_EQ(AnswersTo(*peer, other), 5);
+}
+
+// Seventy addresses that no listed row announced ask ten times a second each, on
+// real time; the colleague in host 2, listed, asks every three to four seconds and
+// is answered nearly every time, each soon after it asked.
+TEST_F(MessageWireTest, SeventyUnlistedFloodersLeaveAColleagueAskingEveryThreeToFourSecondsItsAnswers)
+{
+    constexpr int kFlooders = 70;
+    constexpr int kFloodMs = 32000;
+    constexpr int kAsks = 8;
+    constexpr int kGapsMs[] = {3000, 3500, 4000};
+    constexpr qint64 kWithinMs = 1500;
+    TestSupport::ForgedDatagram forger(*FLan, 1);
+    ASSERT_TRUE(forger.IsOpen()) << qPrintable(forger.Error());
+    // Making it may have left this thread outside the LAN: back into the engine's host.
+    ASSERT_TRUE(EnterHost(0));
+    const auto flooder = [](int a) { return QStringLiteral("198.18.20.%1").arg(a + 1); };
+    // Framed before the clock starts, each request with a packet id of its own.
+    std::vector<QByteArray> flood;
+    for (int round = 0; round < kFloodMs / 100; ++round) {
+        for (int a = 0; a < kFlooders; ++a) {
+            const QString text =
+                QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|Flood").arg(own, flooder(a));
+            flood.push_back(ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), text).front());
+        }
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> sendFailures{0};
+    std::thread flooding([&] {
+        using namespace std::chrono;
+        // One request every 100/70 ms, so each address asks ten times a second.
+        const auto spacing = duration_cast<nanoseconds>(milliseconds(100)) / kFlooders;
+        auto next = steady_clock::now();
+        for (std::size_t i = 0; i < flood.size() && !stop; ++i) {
+            if (!forger.Send(flooder(static_cast<int>(i % kFlooders)), own, 51000, flood[i]))
+                ++sendFailures;
+            next += spacing;
+            std::this_thread::sleep_until(next);
+        }
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    std::map<int, qint64> askedAt;
+    std::map<int, qint64> answeredAt;
+    int floodAnswers = 0;
+    qsizetype read = 0;
+    const auto hear = [&] {
         peer->Poll();
-        return AnswersTo(*peer, other) > 0;
-    }));
-    for (int a = 1; a <= 3; ++a)
-        AskFrom(*engine, own, QStringLiteral("198.18.2.%1").arg(a));
-    PeerHeard(QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"));
-    for (int a = 1; a <= 3; ++a)
-        EXPECT_EQ(AnswersTo(*peer, QStringLiteral("198.18.2.%1").arg(a)), 1) << a;
-    EXPECT_LE(AnswersTo(*peer, other), TParvaneNetwork::RequestAnswersPerAddressMax);
+        for (; read < peer->Received().size(); ++read) {
+            const ScriptedPeer::Record& r = peer->Received()[read];
+            const QStringList f = r.Text.split(QStringLiteral("&|"));
+            if (f.value(0) != QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"))
+                continue;
+            if (f.value(1).startsWith(QStringLiteral("198.18.20.")))
+                ++floodAnswers;
+            else if (f.value(1) == other && f.value(2).startsWith(QStringLiteral("PeerApp-")))
+                answeredAt.try_emplace(f.value(2).mid(8).toInt(), clock.elapsed());
+        }
+        // The records are read once; what was counted need not stay.
+        if (read > 1000) {
+            peer->Received().clear();
+            read = 0;
+        }
+    };
+    qint64 nextAsk = 2000;
+    for (int ask = 0; ask < kAsks; ++ask) {
+        WaitUntil(
+            [&] {
+                hear();
+                return clock.elapsed() >= nextAsk;
+            },
+            10000);
+        const QString check =
+            QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|Parvane2&|%2&|PeerApp-%3").arg(own, other).arg(ask);
+        askedAt[ask] = clock.elapsed();
+        ASSERT_TRUE(peer->Send(check));
+        nextAsk += kGapsMs[ask % 3];
+    }
+    WaitUntil(
+        [&] {
+            hear();
+            return static_cast<int>(answeredAt.size()) == kAsks;
+        },
+        3000);
+    stop = true;
+    flooding.join();
+    const qint64 elapsed = clock.elapsed();
+
+    int inTime = 0;
+    QStringList waits;
+    for (const auto& [ask, at] : answeredAt) {
+        const qint64 waited = at - askedAt[ask];
+        inTime += waited <= kWithinMs;
+        waits.append(QStringLiteral("%1: %2 ms").arg(ask).arg(waited));
+    }
+    EXPECT_GE(inTime, kAsks - 1) << "answered: " << qPrintable(waits.join(QStringLiteral(", ")));
+    EXPECT_EQ(sendFailures.load(), 0);
+    // The flood was really there and took the bound: the engine answered it, but
+    // never faster than twenty a second after its first twenty.
+    EXPECT_GT(floodAnswers, 10 * elapsed / 1000);
+    EXPECT_LE(floodAnswers + static_cast<int>(answeredAt.size()), 20 * elapsed / 1000 + 20 + 20);
+    RecordProperty("FloodAnswersHeard", floodAnswers);
 }
 
 // Thirty addresses ask ten times a second for over a minute; a colleague who asks
@@ -763,64 +831,72 @@ TEST_F(MessageWireTest, EndingTheServiceLeavesPendingTimeOutsRunning)
               QStringList{QStringLiteral("ErrorSend|x|%1|%2|PeerApp").arg(id, other)});
 }
 
-// The read notice of a message counts once, and only from the machine and
-// identifier the message went to; a message sent to an address is read from there.
-TEST_F(MessageWireTest, AReadNoticeCountsOnceFromTheCopyTheMessageWentTo)
+const QString kOpenCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|%2&|%3&|%4&|%5");
+
+// A read notice counts from an address that the row of the machine and identifier
+// it names announced, once per message, and tells the handle that row lists.
+TEST_F(MessageWireTest, AReadNoticeCountsOnceFromTheAddressOfTheRowItNames)
 {
-    FixClock();
-    const QString byName =
-        engine->MessageSend(QStringLiteral("読んで"), FLan->MachineName(1), kPeerId, false);
-    const QString byAddress = engine->MessageSend(QStringLiteral("こちらも"), other, kPeerId, false);
-    ASSERT_FALSE(byName.isEmpty());
-    ASSERT_FALSE(byAddress.isEmpty());
-    const QString openCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|相手&|%2&|%3&|%4");
-    const struct {
-        const char* what;
-        QString machine;
-        QString identifier;
-        QString id;
-    } refused[] = {
-        {"never sent", QStringLiteral("PVHOST2"), kPeerId, QStringLiteral(" 1 2  3    4")},
-        {"another machine", QStringLiteral("PVHOST9"), kPeerId, byName},
-        {"another identifier", QStringLiteral("PVHOST2"), kOwnId, byName},
-    };
-    for (const auto& r : refused)
-        ASSERT_TRUE(peer->Send(openCheck.arg(own, r.machine, r.identifier, r.id))) << r.what;
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, QStringLiteral("PVHOST2"), kPeerId, byName)));
+    const QString id = engine->MessageSend(QStringLiteral("読んで"), FLan->MachineName(1), kPeerId, false);
+    ASSERT_FALSE(id.isEmpty());
+    const QString boss = QStringLiteral("社長");
+    const QString peerMachine = FLan->MachineName(1);
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, QStringLiteral("PVHOST9"), kPeerId, id)))
+        << "not listed";
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, peerMachine, kOwnId, id))) << "another identifier";
+    ASSERT_TRUE(SendAs(QStringLiteral("198.18.0.77"), kOpenCheck.arg(own, boss, peerMachine, kPeerId, id)))
+        << "an address the row did not announce";
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, peerMachine, kPeerId, id)));
     ASSERT_TRUE(AwaitEvent("MessageOpen"));
-    // A repeat of it, then the other message's notice, from another machine name but its address.
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, QStringLiteral("PVHOST2"), kPeerId, byName)));
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, QStringLiteral("改名"), kPeerId, byAddress)));
+    // A repeat of it, then the notice of another message.
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, kPeerHandle, peerMachine, kPeerId, id)));
+    ASSERT_TRUE(
+        peer->Send(kOpenCheck.arg(own, kPeerHandle, peerMachine, kPeerId, QStringLiteral("  9 8  7   6"))));
     ASSERT_TRUE(AwaitEvent("MessageOpen", 2));
     PumpFor(kQuietMs);
     EXPECT_EQ(EventsStartingWith("MessageOpen"),
-              (QStringList{QStringLiteral("MessageOpen|%1|相手|PVHOST2|PeerApp").arg(byName),
-                           QStringLiteral("MessageOpen|%1|相手|改名|PeerApp").arg(byAddress)}));
+              (QStringList{QStringLiteral("MessageOpen|%1|相手|%2|PeerApp").arg(id, peerMachine),
+                           QStringLiteral("MessageOpen|  9 8  7   6|相手|%1|PeerApp").arg(peerMachine)}));
 }
 
-// So many sent messages are remembered for their read notices; the oldest is forgotten first.
-TEST_F(MessageWireTest, OnlyTheLatestSentMessagesAwaitTheirReadNotice)
+// Letters wait for days: the read notice of one sent before this copy restarted still shows.
+TEST_F(MessageWireTest, AReadNoticeOfAMessageSentBeforeARestartIsShown)
 {
-    FixClock();
-    QStringList ids;
-    for (int i = 0; i <= TParvaneNetwork::SentMessageMemoryCount; ++i) {
-        ids.append(engine->MessageSend(QStringLiteral("m%1").arg(i), FLan->MachineName(1), kPeerId, false));
-        ASSERT_FALSE(ids.last().isEmpty()) << i;
-        // The engine hears its own broadcasts: it reads them as it goes, so its socket keeps room.
-        if (i % 50 == 49)
-            PumpFor(1);
-    }
-    peer->Received().clear();
-    ids.removeDuplicates();
-    ASSERT_EQ(ids.size(), TParvaneNetwork::SentMessageMemoryCount + 1);
-    const QString openCheck =
-        QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|相手&|PVHOST2&|PeerApp&|%2");
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, ids.first())));
-    ASSERT_TRUE(peer->Send(openCheck.arg(own, ids.at(1))));
+    const QString id = engine->MessageSend(QStringLiteral("封書です"), FLan->MachineName(1), kPeerId, true);
+    ASSERT_FALSE(id.isEmpty());
+    engine.reset();
+    events.clear();
+    ASSERT_NO_FATAL_FAILURE(StartEngine());
+    ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, kPeerHandle, FLan->MachineName(1), kPeerId, id)));
     ASSERT_TRUE(AwaitEvent("MessageOpen"));
-    PumpFor(kQuietMs);
     EXPECT_EQ(EventsStartingWith("MessageOpen"),
-              QStringList{QStringLiteral("MessageOpen|%1|相手|PVHOST2|PeerApp").arg(ids.at(1))});
+              QStringList{QStringLiteral("MessageOpen|%1|相手|%2|PeerApp").arg(id, FLan->MachineName(1))});
+}
+
+// So many notices shown are remembered: a repeat of one of the latest shows nothing,
+// and the oldest is forgotten first.
+TEST_F(MessageWireTest, RepeatsOfTheLatestReadNoticesShowNothing)
+{
+    const int iRemembered = TParvaneNetwork::ReadNoticeMemoryCount;
+    const auto notice = [&](int i) {
+        return kOpenCheck.arg(own, kPeerHandle, FLan->MachineName(1), kPeerId,
+                              QStringLiteral("%1").arg(i, 12, 10, QLatin1Char(' ')));
+    };
+    for (int i = 0; i <= iRemembered; ++i) {
+        ASSERT_TRUE(peer->Send(notice(i))) << i;
+        // Read as they come, so the engine's socket keeps room.
+        if (i % 100 == 99) {
+            ASSERT_TRUE(AwaitEvent("MessageOpen", i + 1)) << i;
+        }
+    }
+    ASSERT_TRUE(AwaitEvent("MessageOpen", iRemembered + 1));
+    ASSERT_TRUE(peer->Send(notice(1)));
+    ASSERT_TRUE(peer->Send(notice(0)));
+    ASSERT_TRUE(AwaitEvent("MessageOpen", iRemembered + 2));
+    PumpFor(kQuietMs);
+    const QStringList shown = EventsStartingWith("MessageOpen");
+    EXPECT_EQ(shown.size(), iRemembered + 2);
+    EXPECT_EQ(shown.last(), shown.first());
 }
 
 TEST_F(MessageWireTest, MessagesToAPeerWithoutMachineNameAreEachWatched)

@@ -106,15 +106,19 @@ TEST_F(PeerTable, RemovalClosesTheGapAndReportsTheWholeAddressList)
 
 TEST_F(PeerTable, FullTableIgnoresFurtherKeysAndOutOfRangeEntriesAreEmpty)
 {
-    // Each from an address of its own, so no address holds more than its share.
-    for (int i = 0; i < 257; ++i)
+    for (int i = 0; i < 256; ++i)
         Set(QStringLiteral("M%1").arg(i), "Parvane2",
             QStringLiteral("10.0.%1.%2\r\n").arg(i / 200).arg(i % 200));
     EXPECT_EQ(Engine.LoginCount(), 256);
     EXPECT_EQ(Events.size(), 256);
     EXPECT_EQ(Engine.GetLoginUser(255).Machine, "M255");
+    // From an address that holds as many entries as any: no room is made for it.
+    Set("M256", "Parvane2", "10.0.0.0\r\n");
+    EXPECT_EQ(Engine.LoginCount(), 256);
+    EXPECT_EQ(Events.size(), 256);
+    EXPECT_FALSE(Machines().contains("M256"));
     // A listed peer can still change while the table is full.
-    Set("M3", "Parvane2", "10.0.0.1\r\n", "renamed");
+    Set("M3", "Parvane2", "10.0.0.3\r\n", "renamed");
     EXPECT_EQ(Engine.GetLoginUser(3).Handle, "renamed");
 
     for (int index : {-1, 256, 1000}) {
@@ -126,51 +130,87 @@ TEST_F(PeerTable, FullTableIgnoresFurtherKeysAndOutOfRangeEntriesAreEmpty)
     EXPECT_EQ(Engine.GetLoginUser(Engine.LoginCount()).Machine, "");
 }
 
-// An address that holds its share of entries gives up its oldest for a new one,
-// with a log-out; other addresses keep theirs, and a known key may still change.
-TEST_F(PeerTable, AnAddressHoldsItsShareAndItsOldestEntryGivesWay)
+// An office behind one router address: while the table has room, one address
+// holds as many entries as come from it, and nobody is logged out for it.
+TEST_F(PeerTable, OneAddressFillsTheTableWithoutPushingAnyoneOut)
 {
-    const int share = TParvaneNetwork::LoginUserPerAddressMax;
-    SetFrom("10.0.0.2", "Other");
-    for (int i = 0; i < share; ++i)
-        SetFrom("10.0.0.9", QStringLiteral("F%1").arg(i), "Parvane2", "10.0.0.9\r\n",
-                QStringLiteral("f%1").arg(i));
-    EXPECT_EQ(Engine.LoginCount(), 1 + share);
-    EXPECT_FALSE(Events.join('\n').contains("logout"));
-    // A known key from that address changes in place and takes no room.
-    SetFrom("10.0.0.9", "F1", "Parvane2", "10.0.0.9\r\n", "renamed");
-    EXPECT_EQ(Engine.LoginCount(), 1 + share);
-    Events.clear();
-
-    SetFrom("10.0.0.9", "New", "Parvane2", "10.0.0.9\r\n", "new");
-    EXPECT_EQ(Events, (QStringList{"logout f0 F0 10.0.0.9\r\n Parvane2", "login new New 10.0.0.9 Parvane2"}));
-    QStringList expected{"Other"};
-    for (int i = 1; i < share; ++i)
-        expected.append(QStringLiteral("F%1").arg(i));
-    expected.append("New");
-    EXPECT_EQ(Machines(), expected);
-    // The entry counts against the address it came from, whatever it announced.
-    SetFrom("10.0.0.9", "Claims", "Parvane2", "10.0.0.77\r\n");
-    EXPECT_EQ(Machines().size(), 1 + share);
-    EXPECT_FALSE(Machines().contains("F1"));
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i)
+        SetFrom("10.0.0.9", QStringLiteral("F%1").arg(i));
+    EXPECT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserCapacity);
+    EXPECT_EQ(Events.size(), TParvaneNetwork::LoginUserCapacity);
+    EXPECT_FALSE(Events.join('\n').contains("logout")) << qPrintable(Events.filter("logout").join('\n'));
+    EXPECT_EQ(Machines().first(), "F0");
+    EXPECT_EQ(Machines().last(), QStringLiteral("F%1").arg(TParvaneNetwork::LoginUserCapacity - 1));
 }
 
-// This copy's own entry never gives way, even to records from its own address.
+// A full table makes room only for an address that holds fewer entries than the
+// address holding most: that address's oldest entry gives way, with a log-out.
+TEST_F(PeerTable, WhenTheTableIsFullTheAddressHoldingMostGivesUpItsOldest)
+{
+    // Four entries from each of 64 addresses: A0 holds F0, F64, F128, F192.
+    const auto address = [](int a) { return QStringLiteral("10.0.1.%1").arg(a); };
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i)
+        SetFrom(address(i % 64), QStringLiteral("F%1").arg(i), "Parvane2", address(i % 64) + "\r\n",
+                QStringLiteral("f%1").arg(i));
+    ASSERT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserCapacity);
+    Events.clear();
+
+    // A colleague from an address that holds none: the oldest entry of those holding most goes.
+    SetFrom("10.0.2.1", "Colleague", "Parvane2", "10.0.2.1\r\n", "colleague");
+    EXPECT_EQ(Events, (QStringList{"logout f0 F0 10.0.1.0\r\n Parvane2",
+                                   "login colleague Colleague 10.0.2.1 Parvane2"}));
+    EXPECT_EQ(Machines().last(), "Colleague");
+    Events.clear();
+
+    // A1 holds four, as many as any other: nothing gives way to it.
+    SetFrom(address(1), "More", "Parvane2", address(1) + "\r\n");
+    EXPECT_TRUE(Events.isEmpty()) << qPrintable(Events.join('\n'));
+    EXPECT_FALSE(Machines().contains("More"));
+
+    // A0 holds three now, fewer than A1..A63: the oldest of theirs, F1, gives way.
+    SetFrom(address(0), "Back", "Parvane2", address(0) + "\r\n", "back");
+    EXPECT_EQ(Events,
+              (QStringList{"logout f1 F1 10.0.1.1\r\n Parvane2", "login back Back 10.0.1.0 Parvane2"}));
+    EXPECT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserCapacity);
+    EXPECT_TRUE(Machines().contains("Colleague"));
+}
+
+// An entry counts for the address its last presence record came from, whatever it announced.
+TEST_F(PeerTable, AnEntryCountsForTheAddressItCameFrom)
+{
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity - 2; ++i)
+        Set(QStringLiteral("F%1").arg(i), "Parvane2",
+            QStringLiteral("10.0.%1.%2\r\n").arg(10 + i / 200).arg(i % 200));
+    // Both from 10.0.2.9, which thus holds most, though the first announces 10.0.2.1.
+    SetFrom("10.0.2.9", "Claims", "Parvane2", "10.0.2.1\r\n", "claims");
+    SetFrom("10.0.2.9", "Second", "Parvane2", "10.0.2.9\r\n");
+    ASSERT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserCapacity);
+    Events.clear();
+    SetFrom("10.0.2.1", "Newcomer", "Parvane2", "10.0.2.1\r\n", "new");
+    EXPECT_EQ(Events, (QStringList{"logout claims Claims 10.0.2.1\r\n Parvane2",
+                                   "login new Newcomer 10.0.2.1 Parvane2"}));
+}
+
+// This copy's own entry never gives way, even when its own address holds most.
 TEST_F(PeerTable, TheOwnEntryIsNeverTheOneThatGivesWay)
 {
     Engine.SetDiscrimination("Parvane2");
     Access::SetMachineName(Engine, "PVHOST1");
     Set("PVHOST1", "Parvane2");
-    for (int i = 0; i < 3 * TParvaneNetwork::LoginUserPerAddressMax; ++i)
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity - 1; ++i)
         Set(QStringLiteral("F%1").arg(i));
-    EXPECT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserPerAddressMax);
+    ASSERT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserCapacity);
+    Events.clear();
+    SetFrom("10.0.0.2", "Colleague");
+    EXPECT_EQ(Events,
+              (QStringList{"logout h F0 10.0.0.1\r\n Parvane2", "login h Colleague 10.0.0.1 Parvane2"}));
     EXPECT_EQ(Engine.GetLoginUser(0).Machine, "PVHOST1");
 }
 
 // A handler that logs out while the oldest entry gives way stops the new one too.
 TEST_F(PeerTable, ALogOutInsideTheGivingWayAddsNothing)
 {
-    for (int i = 0; i < TParvaneNetwork::LoginUserPerAddressMax; ++i)
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i)
         Set(QStringLiteral("F%1").arg(i));
     Events.clear();
     int logouts = 0;
@@ -180,7 +220,7 @@ TEST_F(PeerTable, ALogOutInsideTheGivingWayAddsNothing)
         e->Logout();
     };
     Access::SetLoggedIn(Engine);
-    Set("New");
+    SetFrom("10.0.0.2", "New");
     EXPECT_EQ(logouts, 1);
     EXPECT_EQ(Engine.LoginCount(), 0);
     EXPECT_TRUE(Events.isEmpty()) << qPrintable(Events.join('\n'));
@@ -201,6 +241,15 @@ protected:
         Engine->OnInfoChange = [this](TParvaneNetwork*, const QString& m, const QString&, const QString&,
                                       const QString&, int, bool, const QString&, bool, bool,
                                       int) { Events.append("info " + m); };
+    }
+    // Logged in, log-outs recorded too, and the peer listed by its log-in.
+    void LogInWithThePeerListed()
+    {
+        LogIn();
+        Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
+                                  const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
+        PeerSends(PeerLogin());
+        ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
     }
     void PeerSends(const QString& text)
     {
@@ -276,11 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, MalformedPresence,
 // a log-in counts from anywhere, as a peer whose address changed sends one.
 TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
 {
-    LogIn();
-    Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
-                              const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
-    PeerSends(PeerLogin());
-    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(LogInWithThePeerListed());
     const QString foreign = QStringLiteral("198.18.0.77");
     SendsAs(foreign,
             QStringLiteral("PVMESSAGE:INFO_CHANGE&|PVHOST2&|Parvane2&|198.18.0.77&|偽名&|2200&|1&|0&|0&|"
@@ -300,6 +345,50 @@ TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
     ASSERT_TRUE(WaitUntil([&] { return Events.size() == 4; }));
     EXPECT_EQ(Events.last(), "logout PVHOST2 198.18.0.77");
     EXPECT_EQ(Engine->LoginCount(), 1);
+}
+
+// After an address change, a colleague's records come from the new address before
+// any log-in from there: the address its latest record of any kind came from counts
+// as its own for a change or a log-out; a record in another peer's name does not.
+TEST_F(Presence, ALogOutOrChangeFromThePeersLatestSourceAddressCounts)
+{
+    ASSERT_NO_FATAL_FAILURE(LogInWithThePeerListed());
+    // A message to another copy, heard as every copy hears it.
+    const auto messageFrom = [](const QString& machine, const QString& source) {
+        return QStringLiteral("PVMESSAGE:MESSAGE&|198.18.0.50&|Parvane2&|花子&|%1&|%2&|Parvane2&|"
+                              "  1 2  3   4&|ただいま&|0")
+            .arg(machine, source);
+    };
+    const QString logout = QStringLiteral("PVMESSAGE:LOGOUT&|PVHOST2&|Parvane2");
+    SendsAs("198.18.0.80", messageFrom("PVHOST9", "198.18.0.80"));
+    SendsAs("198.18.0.80", logout);
+
+    SendsAs("198.18.0.78", messageFrom("PVHOST2", "198.18.0.78"));
+    SendsAs("198.18.0.78",
+            QStringLiteral("PVMESSAGE:INFO_CHANGE&|PVHOST2&|Parvane2&|198.18.0.78&|花子&|2200&|1&|"
+                           "0&|0&|52000&|198.18.0.78\r\n&|会議"));
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 2; }));
+    EXPECT_EQ(Events.last(), "info PVHOST2");
+    EXPECT_EQ(Engine->GetLoginUser(1).AbsenceTitle, QStringLiteral("会議"));
+
+    SendsAs("198.18.0.79", messageFrom("PVHOST2", "198.18.0.79"));
+    SendsAs("198.18.0.79", logout);
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 3; }));
+    EXPECT_EQ(Events.last(), "logout PVHOST2 198.18.0.78");
+    EXPECT_EQ(Engine->LoginCount(), 1);
+}
+
+// A colleague whose log-in was lost is listed by its first change, and can be written to.
+TEST_F(Presence, AChangeFromAPeerNotListedListsIt)
+{
+    LogIn();
+    PeerSends(QStringLiteral("PVMESSAGE:INFO_CHANGE&|PVHOST2&|Parvane2&|198.18.0.2&|花子&|2200&|1&|0&|0&|"
+                             "52000&|198.18.0.2\r\n&|会議"));
+    ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
+    EXPECT_EQ(Events.first(), "login PVHOST2 会議 0 52000");
+    ASSERT_EQ(Engine->LoginCount(), 2);
+    EXPECT_EQ(Engine->GetLoginUser(1).Handle, QStringLiteral("花子"));
+    EXPECT_FALSE(Engine->MessageSend(QStringLiteral("お帰りなさい"), "PVHOST2", "Parvane2", false).isEmpty());
 }
 
 TEST_F(Presence, LenientFieldsFallBackToZero)

@@ -79,8 +79,10 @@ QString ScriptedPeer::UniquePacketId()
 {
     static int counter = 0;
     ++counter;
-    // Same shape as the engine's ids, far from any real clock so they never collide.
-    return QStringLiteral("1999 1 1 0 0 0  0") + QString::number(counter).rightJustified(5, QLatin1Char(' '));
+    // Same shape as the engine's ids, far from any real clock so they never collide; the
+    // counter takes the seconds, milliseconds and random places too, so a flood of a
+    // hundred thousand requests still gets ids of 22 characters, each its own.
+    return QStringLiteral("1999 1 1 0 0") + QString::number(counter).rightJustified(10, QLatin1Char(' '));
 }
 
 bool ScriptedPeer::Send(const QString& sText, const QString& sTarget, bool bScrambled)

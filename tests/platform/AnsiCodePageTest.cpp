@@ -13,6 +13,17 @@ struct LengthCase {
     qsizetype bytes;
 };
 
+} // namespace
+
+namespace AnsiCodePage {
+void PrintTo(const TUnmapped& span, std::ostream* os)
+{
+    *os << "{" << span.iStart << ", " << span.iLength << "}";
+}
+} // namespace AnsiCodePage
+
+namespace {
+
 void PrintTo(const LengthCase& c, std::ostream* os)
 {
     *os << "\"" << c.utf8 << '"';
@@ -91,6 +102,50 @@ TEST(AnsiCodePage, ControlCharactersAreTheirOwnBytesBesideJapanese)
     }
     // The same through the path that replaces what cannot be mapped.
     EXPECT_EQ(AnsiCodePage::Encode(QString::fromUtf8("é\x1a\x1c\x7f")), QByteArray("?\x1a\x1c\x7f"));
+}
+
+// Which characters of a text the code page lacks, where they stand as whole
+// characters a user selects, and what the other side reads of the text.
+TEST(AnsiCodePage, CharactersTheCodePageLacksStandWholeAndGoOutAsQuestionMarks)
+{
+    using Spans = std::vector<AnsiCodePage::TUnmapped>;
+    const struct {
+        const char* sName;
+        QString sText;
+        Spans unmapped;
+        QString sSent;
+    } cases[] = {
+        {"JapaneseAndAscii",
+         QStringLiteral("日本語ｶﾅ①～ abc\r\n"),
+         {},
+         QStringLiteral("日本語ｶﾅ①～ abc\r\n")},
+        {"EmojiKoreanAccent",
+         QString::fromUtf8("絵文字\U0001F600 한국어 café"),
+         {{3, 2}, {6, 1}, {7, 1}, {8, 1}, {13, 1}},
+         QStringLiteral("絵文字? ??? caf?")},
+        // A letter with a combining mark is one character; the mark alone is what lacks bytes.
+        {"CombiningAcute", QString::fromUtf8("cafe\u0301!"), {{3, 2}}, QStringLiteral("cafe?!")},
+        {"CombiningSoundMark", QString::fromUtf8("か\u3099き"), {{0, 2}}, QStringLiteral("か?き")},
+        {"MarkWithoutLetter", QString::fromUtf8("\u0301a"), {{0, 1}}, QStringLiteral("?a")},
+        // A symbol the code page has, asked for in emoji style: the selector lacks bytes.
+        {"VariationSelector", QString::fromUtf8("☆\uFE0F"), {{0, 2}}, QStringLiteral("☆?")},
+        {"JoinedEmoji",
+         QString::fromUtf8("a\U0001F468\u200D\U0001F469\u200D\U0001F467b"),
+         {{1, 8}},
+         QStringLiteral("a?????b")},
+        {"InvisibleSpaces", QString::fromUtf8("a\u00A0b\u200Bc"), {{1, 1}, {3, 1}}, QStringLiteral("a?b?c")},
+        {"LoneHalfOfAPair", QString(QChar(0xd800)) + u'x', {{0, 1}}, QStringLiteral("?x")},
+        // Mapped one way only: it has bytes, and goes out as the character they stand for.
+        {"OneWay", QString(QChar(0xf86f)), {}, QStringLiteral("№")},
+        {"Empty", QString(), {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        EXPECT_EQ(AnsiCodePage::Unmapped(c.sText), c.unmapped);
+        EXPECT_EQ(AnsiCodePage::AsSent(c.sText), c.sSent);
+        // What goes out is what the counters count.
+        EXPECT_EQ(AnsiCodePage::ByteLength(c.sText), AnsiCodePage::Encode(c.sSent).size());
+    }
 }
 
 // The table against the platform's ICU, which it was generated from: every code

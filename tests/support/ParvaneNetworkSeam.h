@@ -46,19 +46,22 @@ public:
     {
         e.ReceiveFragment(sender, datagram);
     }
-    static const TPVN_RecvDataBack& Slot(const TParvaneNetwork& e, int i)
-    {
-        return e.PVS_RecvDataBack[static_cast<std::size_t>(i)];
-    }
+    static const TPVN_RecvDataBack& Slot(const TParvaneNetwork& e, int i) { return e.PrReassembly.Slot(i); }
     static void SetMonotonicClock(TParvaneNetwork& e, std::function<qint64()> clock)
     {
         e.PrMonotonicClock = std::move(clock);
     }
     static void Purge(TParvaneNetwork& e) { e.RecvDataBackPurge(); }
-    static int AskingAddressesRemembered(const TParvaneNetwork& e)
+    static int AnsweredAddressesRemembered(const TParvaneNetwork& e)
     {
-        return static_cast<int>(e.PrAnswersByAddress.size());
+        return static_cast<int>(e.PrAnsweredAt.size());
     }
+    static int RequestsWaiting(const TParvaneNetwork& e)
+    {
+        return static_cast<int>(e.PrRequestsWaiting.size());
+    }
+    // What the timer of the waiting requests does when it fires.
+    static void AnswersDue(TParvaneNetwork& e) { e.RequestAnswersDue(); }
     static bool SendPacket(TParvaneNetwork& e, const QString& text, const QString& target)
     {
         return e.SendPacket(text, target);

@@ -51,6 +51,12 @@ void ProgramCopy::AddTrayHost()
                  QStringLiteral("^panel$"));
 }
 
+void ProgramCopy::AddWindowManager()
+{
+    AddCompanion(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
+                                             QStringLiteral("/dev/null")});
+}
+
 bool ProgramCopy::StartCompanions()
 {
     for (TCompanion& companion : FCompanions) {

@@ -52,6 +52,8 @@ public:
     void AddCompanion(const QString& sProgram, const QStringList& args, const QString& sReadyPattern = {});
     // A tray host (trayer) in the top right corner of the screen, as a companion.
     void AddTrayHost();
+    // A window manager (openbox, without a configuration of its own), as a companion.
+    void AddWindowManager();
 
     // Runs an X client on this copy's screen; true when it ended with 0.
     bool Client(const QString& sProgram, const QStringList& args, QByteArray* output = nullptr) const;

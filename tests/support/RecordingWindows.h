@@ -23,7 +23,6 @@ inline const QSet<QString>& RecordedRoutines()
 {
     static const QSet<QString> names{
         "LogWrite",
-        "LogWriteLines",
         "LogFormShow",
         "LogWriteWait",
         "SendFormShow",
@@ -128,14 +127,6 @@ public:
     {
         Call("LogWrite", {Number(iKind), sFrom, sTo, sText},
              [&] { TProgramWindowUnits::LogWrite(iKind, sFrom, sTo, sText); });
-    }
-    // Each record as four arguments, one after another.
-    void LogWriteLines(const QList<TLogLine>& lines) override
-    {
-        QStringList args;
-        for (const TLogLine& line : lines)
-            args << Number(line.iKind) << line.sFrom << line.sTo << line.sText;
-        Call("LogWriteLines", args, [&] { TProgramWindowUnits::LogWriteLines(lines); });
     }
     void LogFormShow() override
     {

@@ -249,6 +249,20 @@ inline std::vector<TCatalogueWindow> WindowCatalogue()
                  SendMessageW(WindowMessage::HandleOf(several.data()), WM_ERRORFILERECV, 0, 1);
              delete several.data();
          }});
+    // The same window once its offer gave way to a newer one while every place was taken.
+    windows.push_back({QStringLiteral("filerecv-gaveway"),
+                       [] {
+                           constexpr int kSocket = 10;
+                           FileRecvFormShow(
+                               QStringLiteral("会議資料.pdf"), 1234567,
+                               QStringLiteral("三時の会議の資料です。\r\n二枚目に地図があります。"), kSocket,
+                               CataloguePeer(), CatalogueServices());
+                           const HWND hWindow = FileWindowFind(FileRecvWindowList, kSocket);
+                           SendMessageW(hWindow, WM_ERRORFILERECV, 0, TParvaneNetwork::FileRecvErrorGaveWay);
+                           several = qobject_cast<QWidget*>(WindowMessage::WindowOf(hWindow));
+                           return several.data();
+                       },
+                       severalClose});
     windows.push_back({QStringLiteral("update"),
                        [] {
                            UpdateFormShow();

@@ -3,7 +3,9 @@
 // and a 24-pixel panel, so frames, title-bar buttons and the work area are a
 // desktop's. One PNG per window, named after it (run by hand: build/bin/windowshots
 // OUTDIR). The engine runs in a host of the test LAN (needs root), so nothing
-// it sends leaves the machine.
+// it sends leaves the machine. With --dark (build/bin/windowshots --dark OUTDIR) the
+// windows have Qt's Fusion style and a dark palette, as under a dark desktop style.
+#include "DarkPalette.h"
 #include "Desktop.h"
 #include "ListedColleagues.h"
 #include "MainUnit.h"
@@ -93,6 +95,11 @@ int Pictures(int argc, char** argv, const QString& sOut)
 {
     QApplication app(argc, argv);
     ProgramLookInstall();
+    // The one option there is: --dark.
+    if (argc == 3) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(TestSupport::DarkPalette());
+    }
     // Connected to the X server first: its socket lies outside the test LAN.
     TestLan lan(1);
     if (!lan.IsReady()) {
@@ -127,11 +134,12 @@ int Pictures(int argc, char** argv, const QString& sOut)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: windowshots OUTDIR\n", stderr);
+    const bool bDark = argc == 3 && QByteArray(argv[1]) == "--dark";
+    if (argc != 2 && !bDark) {
+        std::fputs("usage: windowshots [--dark] OUTDIR\n", stderr);
         return 2;
     }
-    const QString sOut = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString sOut = QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath();
     QDir().mkpath(sOut);
     if (qEnvironmentVariableIsSet("PV_WINDOWSHOTS_DESKTOP")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -150,7 +158,8 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("PV_WINDOWSHOTS_DESKTOP"), QStringLiteral("1"));
     copy.setProcessEnvironment(environment);
     copy.setProcessChannelMode(QProcess::ForwardedChannels);
-    copy.start(QCoreApplication::applicationFilePath(), {sOut});
+    copy.start(QCoreApplication::applicationFilePath(),
+               bDark ? QStringList{QStringLiteral("--dark"), sOut} : QStringList{sOut});
     if (!copy.waitForFinished(300000)) {
         copy.kill();
         copy.waitForFinished(5000);
