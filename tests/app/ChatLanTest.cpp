@@ -60,8 +60,8 @@ public:
             kStepWaitMs, 100);
     }
     // Does what opens a menu (keys or a click), waits until it is shown, pictures
-    // it, closes it with these keys and waits until it has gone. The menu is the
-    // window that was not there before: others (a notice) come and go meanwhile.
+    // it, closes it with these keys and waits until it has gone. Other windows (a
+    // notice) come and go meanwhile.
     bool Menu(const QStringList& open, const QString& sShot, const QStringList& close) const
     {
         const QStringList before = ShownWindows();
@@ -69,9 +69,7 @@ public:
         QString sMenu;
         if (!PollFor(
                 [&] {
-                    for (const QString& sWindow : ShownWindows())
-                        if (!before.contains(sWindow))
-                            sMenu = sWindow;
+                    sMenu = NewMenu(before);
                     return !sMenu.isEmpty();
                 },
                 kStepWaitMs, 100)) {

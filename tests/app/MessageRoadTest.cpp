@@ -39,18 +39,12 @@ public:
         return TestSupport::PollFor([&] { return !Shows(sTitle); }, iTimeoutMs, 200);
     }
 
-    // Presses keys that open a menu and waits until a window that was not there before is shown.
+    // Presses keys that open a menu and waits until it is shown.
     bool OpensMenu(const QStringList& keys, int iTimeoutMs = 15000) const
     {
         const QStringList before = ShownWindows();
-        return Keys(keys) && TestSupport::PollFor(
-                                 [&] {
-                                     for (const QString& sWindow : ShownWindows())
-                                         if (!before.contains(sWindow))
-                                             return true;
-                                     return false;
-                                 },
-                                 iTimeoutMs, 100);
+        return Keys(keys) &&
+               TestSupport::PollFor([&] { return !NewMenu(before).isEmpty(); }, iTimeoutMs, 100);
     }
 
     void Shot(const QString& sName) const

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
@@ -1173,50 +1174,76 @@ TEST_F(FileTransfer, OfferWhileLoggedOutIsRefusedSilently)
 // is neither counted nor cut, however long it pauses.
 TEST_F(FileTransfer, UnfinishedHeadersAreCappedAndTimedOutWithoutTouchingATransfer)
 {
-    constexpr int kTimeoutMs = 2500;
-    FileTestAccess::SetHeaderTimeout(*Engine, kTimeoutMs);
+    // A time-out of two seconds or more may come 5% early or late: the connections
+    // that must outlast the transfer's own time-out have a longer one.
+    constexpr int kTransferHeaderMs = 2500;
+    constexpr int kTimeoutMs = 3000;
+    // One that cannot come while the cap is looked at: what is kept then stays.
+    constexpr int kOutOfReachMs = 600000;
+    FileTestAccess::SetHeaderTimeout(*Engine, kTransferHeaderMs);
     const QByteArray content = RandomBytes(300000);
     const int transfer = ConnectFromPeer();
     ASSERT_GE(transfer, 0);
-    std::atomic<bool> sentAll{false};
-    Script([&, transfer] {
+    // The transfer pauses after its first bytes until the test lets it go on; the
+    // test's end lets it go too, whatever it was.
+    std::promise<void> resume;
+    Script([transfer, content, resumed = resume.get_future().share()] {
         SendAll(transfer, Offer("a.bin", content.size()));
         if (ReadUntil(transfer, "PVNFILESTART:OK\r\n").isEmpty())
             return;
         SendAll(transfer, content.left(1000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 700));
+        resumed.wait_for(std::chrono::minutes(1));
         SendAll(transfer, content.mid(1000));
-        sentAll = true;
         ReadUntil(transfer, "PVNFILEEND:\r\n");
         close(transfer);
     });
     ASSERT_TRUE(WaitUntil([&] { return Has("progress"); }, kScriptWaitMs));
 
-    std::vector<int> silent;
-    for (int i = 0; i < TParvaneNetwork::FileHeaderPendingMax + 3; ++i) {
+    // The engine's backlog is short: each connection is made once the one before is
+    // taken in, which the engine's first watch of its socket tells. The hook outlives
+    // the test's body.
+    const auto taken = std::make_shared<int>(0);
+    FileTestAccess::SetSelectHook(*Engine, [taken, engine = Engine.get()](int fd, int) {
+        *taken += !FileTestAccess::Watched(*engine, fd);
+        return true;
+    });
+    const auto connectSilent = [&](int i, std::vector<int>& into) {
+        const int before = *taken;
         const int fd = ConnectFromPeer();
         ASSERT_GE(fd, 0) << i;
         // Some begin a header, none ends it.
         if (i % 2)
             SendAll(fd, Offer("b.txt", 3).left(20));
-        silent.push_back(fd);
-        TestSupport::PumpFor(15);
-    }
-    TestSupport::PumpFor(100);
-    for (int i = 0; i < static_cast<int>(silent.size()); ++i) {
-        // All from one address, which may hold only so many of them: its oldest give way to its newest.
-        const bool kept = i >= static_cast<int>(silent.size()) - TParvaneNetwork::FileHeaderPerPeerMax;
-        EXPECT_EQ(!WaitReadable(silent[i], 0), kept) << i;
-    }
-    // Past the time-out every one of them is closed, without an answer.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return std::all_of(silent.begin(), silent.end(), [](int fd) { return WaitReadable(fd, 0); }); },
-        kTimeoutMs + 3000));
+        into.push_back(fd);
+        ASSERT_TRUE(WaitUntil([&] { return *taken > before; }, kScriptWaitMs)) << i;
+    };
+    const auto closed = [](int fd) { return WaitReadable(fd, 0); };
+
+    FileTestAccess::SetHeaderTimeout(*Engine, kOutOfReachMs);
+    std::vector<int> silent;
+    for (int i = 0; i < TParvaneNetwork::FileHeaderPendingMax + 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(connectSilent(i, silent));
+    // All from one address, which may hold only so many of them: its oldest give way to its newest.
+    const auto firstKept = silent.end() - TParvaneNetwork::FileHeaderPerPeerMax;
+    ASSERT_TRUE(WaitUntil([&] { return std::all_of(silent.begin(), firstKept, closed); }, kScriptWaitMs));
+    for (auto it = firstKept; it != silent.end(); ++it)
+        EXPECT_FALSE(closed(*it)) << it - silent.begin();
+
+    // As many more, with a time-out within reach: they push out the ones kept, and
+    // past the time-out they are closed too, every one without an answer.
+    FileTestAccess::SetHeaderTimeout(*Engine, kTimeoutMs);
+    for (int i = 0; i < TParvaneNetwork::FileHeaderPerPeerMax; ++i)
+        ASSERT_NO_FATAL_FAILURE(connectSilent(i, silent));
+    ASSERT_TRUE(WaitUntil([&] { return std::all_of(silent.begin(), silent.end(), closed); },
+                          kTimeoutMs + kScriptWaitMs));
     for (int fd : silent) {
         EXPECT_TRUE(SeesCloseWithoutData(fd, 0));
         close(fd);
     }
-    EXPECT_FALSE(sentAll.load());
+    // The transfer, paused all the while and past its own time-out, is still under way.
+    EXPECT_FALSE(closed(transfer));
+    EXPECT_FALSE(Ended());
+    resume.set_value();
     ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 10000));
     EXPECT_TRUE(Has("end"));
     EXPECT_FALSE(Has("error"));

@@ -81,11 +81,32 @@ bool ProgramCopy::StartCompanions()
 
 QStringList ProgramCopy::ShownWindows() const
 {
+    return SearchShown({});
+}
+
+QStringList ProgramCopy::SearchShown(const QStringList& options) const
+{
     if (FProgram.state() != QProcess::Running)
         return {};
-    return Tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(FProgram.processId())})
+    return Tool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + options +
+                QStringList{QStringLiteral("--pid"), QString::number(FProgram.processId())})
         .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString ProgramCopy::NewMenu(const QStringList& before) const
+{
+    // Straight on the screen: a tray icon sits in its tray.
+    for (const QString& sWindow : SearchShown({QStringLiteral("--maxdepth"), QStringLiteral("1")})) {
+        if (before.contains(sWindow))
+            continue;
+        // Without a title of its own; a window gone since it was listed gives no answer, and is no menu.
+        QByteArray name;
+        if (Client(QStringLiteral("xprop"), {QStringLiteral("-id"), sWindow, QStringLiteral("WM_NAME")},
+                   &name) &&
+            QString::fromUtf8(name).section(u'=', 1).remove(u'"').trimmed().isEmpty())
+            return sWindow;
+    }
+    return {};
 }
 
 bool ProgramCopy::Start(const QByteArray& settings, const QString& sScreen)

@@ -72,6 +72,10 @@ public:
 
     // The program's own windows now shown, menus and boxes included.
     QStringList ShownWindows() const;
+    // A window of the program shown now that is not among before and is a menu:
+    // straight on the screen and without a title, as every other window of the
+    // program has one (a notice that comes meanwhile too). Empty when there is none yet.
+    QString NewMenu(const QStringList& before) const;
 
     QString FilePath(const QString& sName) const { return FDir.filePath(sName); }
     // ":N", for the clients a caller starts on this copy's screen.
@@ -89,6 +93,8 @@ private:
     // One X server and the program on it; false, with both left to be ended, when either fails.
     bool StartOnce(const QString& sProgram, const QString& sScreen);
     bool StartCompanions();
+    // The program's windows shown now that xdotool's search finds with these options.
+    QStringList SearchShown(const QStringList& options) const;
     void EndAll();
     QProcessEnvironment Environment() const;
 
