@@ -203,7 +203,7 @@ TEST(MessageRoadTest, CharactersTheCodePageLacksAreAskedAboutByKeyboardAlone)
     TCopy hanako(lan, 1);
     // A window manager gives the keys back to the send window when the box goes, as a desktop does.
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty());
-    taro.AddCompanion(QStringLiteral("openbox"), {});
+    taro.AddWindowManager();
     StartBoth(taro, hanako);
     ASSERT_FALSE(HasFatalFailure());
     const auto sendWindow = [&] {

@@ -36,7 +36,7 @@ void ProgramCopy::EndAll()
 
 void ProgramCopy::AddCompanion(const QString& sProgram, const QStringList& args, const QString& sReadyPattern)
 {
-    FCompanions.push_back({sProgram, args, sReadyPattern, nullptr});
+    FCompanions.push_back({sProgram, args, sReadyPattern, false, nullptr});
 }
 
 void ProgramCopy::AddTrayHost()
@@ -55,28 +55,67 @@ void ProgramCopy::AddWindowManager()
 {
     AddCompanion(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                                              QStringLiteral("/dev/null")});
+    FCompanions.back().bManager = true;
 }
 
 bool ProgramCopy::StartCompanions()
 {
     for (TCompanion& companion : FCompanions) {
-        companion.process = std::make_unique<QProcess>();
-        companion.process->setProcessEnvironment(Environment());
-        companion.process->setProcessChannelMode(QProcess::ForwardedChannels);
-        FLan.PlaceProcess(*companion.process, FHost);
-        companion.process->start(companion.sProgram, companion.args);
-        if (!companion.process->waitForStarted(10000)) {
-            qWarning("program copy: %s could not be started", qPrintable(companion.sProgram));
-            return false;
+        if (!companion.bManager) {
+            if (!StartCompanion(companion))
+                return false;
+            continue;
         }
-        if (!companion.sReadyPattern.isEmpty() &&
-            !PollFor([&] { return !Find(companion.sReadyPattern).isEmpty(); }, kStartWaitMs)) {
-            qWarning("program copy: %s showed no window on %s", qPrintable(companion.sProgram),
-                     qPrintable(FDisplay));
+        // A manager that ends as it starts (openbox does, once in a while, saying nothing)
+        // may already have taken the screen's map requests: a window the program then
+        // shows would never appear. So the program waits for a manager that stays.
+        bool bAnnounced = false;
+        for (int i = 0; i < kStartTries && !bAnnounced; ++i) {
+            if (!StartCompanion(companion))
+                return false;
+            bAnnounced = PollFor(
+                             [&] {
+                                 return companion.process->state() != QProcess::Running || ManagerAnnounced();
+                             },
+                             kStartWaitMs) &&
+                         companion.process->state() == QProcess::Running;
+        }
+        if (!bAnnounced) {
+            qWarning("program copy: %s never took %s", qPrintable(companion.sProgram), qPrintable(FDisplay));
             return false;
         }
     }
     return true;
+}
+
+bool ProgramCopy::StartCompanion(TCompanion& companion)
+{
+    if (companion.process)
+        ProcessEnd(*companion.process);
+    companion.process = std::make_unique<QProcess>();
+    companion.process->setProcessEnvironment(Environment());
+    companion.process->setProcessChannelMode(QProcess::ForwardedChannels);
+    FLan.PlaceProcess(*companion.process, FHost);
+    companion.process->start(companion.sProgram, companion.args);
+    if (!companion.process->waitForStarted(10000)) {
+        qWarning("program copy: %s could not be started", qPrintable(companion.sProgram));
+        return false;
+    }
+    if (!companion.sReadyPattern.isEmpty() &&
+        !PollFor([&] { return !Find(companion.sReadyPattern).isEmpty(); }, kStartWaitMs)) {
+        qWarning("program copy: %s showed no window on %s", qPrintable(companion.sProgram), qPrintable(FDisplay));
+        return false;
+    }
+    return true;
+}
+
+bool ProgramCopy::ManagerAnnounced() const
+{
+    // "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x400001"
+    QByteArray output;
+    return Client(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                  &output) &&
+           output.contains("window id");
 }
 
 QStringList ProgramCopy::ShownWindows() const

@@ -52,7 +52,8 @@ public:
     void AddCompanion(const QString& sProgram, const QStringList& args, const QString& sReadyPattern = {});
     // A tray host (trayer) in the top right corner of the screen, as a companion.
     void AddTrayHost();
-    // A window manager (openbox, without a configuration of its own), as a companion.
+    // A window manager (openbox, without a configuration of its own), as a companion:
+    // the program starts once the manager has announced itself on the screen.
     void AddWindowManager();
 
     // Runs an X client on this copy's screen; true when it ended with 0.
@@ -90,9 +91,21 @@ public:
     const QString& MainWindow() const { return FMainWindow; }
 
 private:
+    struct TCompanion {
+        QString sProgram;
+        QStringList args;
+        QString sReadyPattern;
+        // Ready once it has announced itself as the screen's window manager.
+        bool bManager = false;
+        std::unique_ptr<QProcess> process;
+    };
+
     // One X server and the program on it; false, with both left to be ended, when either fails.
     bool StartOnce(const QString& sProgram, const QString& sScreen);
     bool StartCompanions();
+    bool StartCompanion(TCompanion& companion);
+    // A window manager has put its mark on the screen's root window.
+    bool ManagerAnnounced() const;
     // The program's windows shown now that xdotool's search finds with these options.
     QStringList SearchShown(const QStringList& options) const;
     void EndAll();
@@ -104,12 +117,6 @@ private:
     std::unique_ptr<XDisplayNumber> FNumber = std::make_unique<XDisplayNumber>();
     QProcess FServer;
     QProcess FProgram;
-    struct TCompanion {
-        QString sProgram;
-        QStringList args;
-        QString sReadyPattern;
-        std::unique_ptr<QProcess> process;
-    };
     std::vector<TCompanion> FCompanions;
     QString FDisplay;
     QString FMainWindow;
