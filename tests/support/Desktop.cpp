@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include "Openbox.h"
 #include "ProcessEnd.h"
 
 #include <QElapsedTimer>
@@ -15,9 +16,11 @@ Desktop::Desktop()
         FError = FServer.Error();
         return;
     }
-    // No session settings of the machine's user: the window manager's defaults.
-    const QStringList manager = {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
-                                 QStringLiteral("/dev/null")};
+    const QStringList manager = OpenboxArguments(FCache.path());
+    if (manager.isEmpty()) {
+        FError = QStringLiteral("the window manager's configuration could not be written");
+        return;
+    }
     const QStringList panel = {
         QStringLiteral("--edge"),        QStringLiteral("bottom"),      QStringLiteral("--align"),
         QStringLiteral("left"),          QStringLiteral("--widthtype"), QStringLiteral("percent"),

@@ -1,5 +1,6 @@
 #include "ProgramCopy.h"
 
+#include "Openbox.h"
 #include "ProcessEnd.h"
 
 #include <QFile>
@@ -53,8 +54,7 @@ void ProgramCopy::AddTrayHost()
 
 void ProgramCopy::AddWindowManager()
 {
-    AddCompanion(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
-                                             QStringLiteral("/dev/null")});
+    AddCompanion(QStringLiteral("openbox"), OpenboxArguments(FDir.path()));
     FCompanions.back().bManager = true;
 }
 

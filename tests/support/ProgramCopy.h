@@ -52,7 +52,7 @@ public:
     void AddCompanion(const QString& sProgram, const QStringList& args, const QString& sReadyPattern = {});
     // A tray host (trayer) in the top right corner of the screen, as a companion.
     void AddTrayHost();
-    // A window manager (openbox, without a configuration of its own), as a companion:
+    // A window manager (openbox, with its defaults), as a companion:
     // the program starts once the manager has announced itself on the screen.
     void AddWindowManager();
 
