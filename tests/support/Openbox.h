@@ -16,7 +16,8 @@ namespace TestSupport {
 inline QStringList OpenboxArguments(const QString& sFolder)
 {
     QFile file(QDir(sFolder).filePath(QStringLiteral("openbox-rc.xml")));
-    const QByteArray config = "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n";
+    const QByteArray config =
+        "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n";
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) != config.size())
         return {};
     return {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), file.fileName()};

@@ -73,12 +73,10 @@ bool ProgramCopy::StartCompanions()
         for (int i = 0; i < kStartTries && !bAnnounced; ++i) {
             if (!StartCompanion(companion))
                 return false;
-            bAnnounced = PollFor(
-                             [&] {
-                                 return companion.process->state() != QProcess::Running || ManagerAnnounced();
-                             },
-                             kStartWaitMs) &&
-                         companion.process->state() == QProcess::Running;
+            bAnnounced =
+                PollFor([&] { return companion.process->state() != QProcess::Running || ManagerAnnounced(); },
+                        kStartWaitMs) &&
+                companion.process->state() == QProcess::Running;
         }
         if (!bAnnounced) {
             qWarning("program copy: %s never took %s", qPrintable(companion.sProgram), qPrintable(FDisplay));
@@ -103,7 +101,8 @@ bool ProgramCopy::StartCompanion(TCompanion& companion)
     }
     if (!companion.sReadyPattern.isEmpty() &&
         !PollFor([&] { return !Find(companion.sReadyPattern).isEmpty(); }, kStartWaitMs)) {
-        qWarning("program copy: %s showed no window on %s", qPrintable(companion.sProgram), qPrintable(FDisplay));
+        qWarning("program copy: %s showed no window on %s", qPrintable(companion.sProgram),
+                 qPrintable(FDisplay));
         return false;
     }
     return true;
@@ -113,8 +112,8 @@ bool ProgramCopy::ManagerAnnounced() const
 {
     // "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # 0x400001"
     QByteArray output;
-    return Client(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                  &output) &&
+    return Client(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &output) &&
            output.contains("window id");
 }
 
