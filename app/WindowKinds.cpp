@@ -1,6 +1,7 @@
 #include "WindowKinds.h"
 
 #include "FileWindowRules.h"
+#include "Settings.h"
 
 #include <array>
 

@@ -4,6 +4,7 @@
 #include "../platform/SmallDisk.h"
 #include "AbsenceUnit.h"
 #include "AnsiCodePage.h"
+#include "AppTexts.h"
 #include "ChatUnit.h"
 #include "FileRecvUnit.h"
 #include "FileSendUnit.h"
