@@ -17,6 +17,7 @@
 #include "SettingsStore.h"
 #include "TaskIcon.h"
 #include "UserName.h"
+#include "WindowKinds.h"
 
 #include <QApplication>
 #include <QCloseEvent>

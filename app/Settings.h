@@ -355,8 +355,6 @@ QString LastCheckText(const QDate& date);
 void SettingsReadPorts(const IniFile& ini);
 // The three bar keys of the main window.
 void SettingsReadBars(const IniFile& ini);
-// ShowHeader, ShowSend and ShowStatus of the other windows' sections.
-void SettingsReadViewFlags(const IniFile& ini);
 // HandleName (default sMachineName) and every remaining [Option] key but the
 // extra addresses and the away kinds.
 void SettingsReadOption(const IniFile& ini, const QString& sMachineName);

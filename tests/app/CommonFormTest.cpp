@@ -15,6 +15,7 @@
 #include "SendUnit.h"
 #include "StatusPanelBar.h"
 #include "WaitUntil.h"
+#include "WindowKinds.h"
 #include "WindowTest.h"
 
 #include <QAction>
