@@ -3,6 +3,7 @@
 #include "PeerText.h"
 #include "SendRules.h"
 #include "SendUnit.h"
+#include "Settings.h"
 #include "StatusPanelBar.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommonForm.h"
+#include "Peer.h"
 #include "WindowServices.h"
 
 #include <QString>

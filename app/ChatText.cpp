@@ -1,8 +1,8 @@
 #include "ChatText.h"
 
 #include "AnsiCodePage.h"
+#include "ForbiddenSequence.h"
 #include "SendRules.h"
-#include "SubUnit.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <QRegularExpression>

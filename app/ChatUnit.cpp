@@ -1,6 +1,7 @@
 #include "ChatUnit.h"
 
 #include "AnsiCodePage.h"
+#include "AppTexts.h"
 #include "ChatText.h"
 #include "EngineEvents.h"
 #include "EventSound.h"
@@ -10,9 +11,11 @@
 #include "LoginUserRow.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "ParvaneNetwork.h"
 #include "ProgramWindows.h"
 #include "ProjectImages.h"
+#include "Settings.h"
 #include "StatusPanelBar.h"
 #include "UnsendableText.h"
 

@@ -2,7 +2,7 @@
 
 #include "CommonForm.h"
 #include "OncePerTurn.h"
-#include "SubUnit.h"
+#include "Peer.h"
 #include "WindowServices.h"
 
 #include <QList>

@@ -1,7 +1,10 @@
 #include "CommonForm.h"
 
+#include "BitmapResources.h"
 #include "IniFile.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
 #include "StatusPanelBar.h"
 
 #include <QAction>

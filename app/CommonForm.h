@@ -5,6 +5,7 @@
 #include "WidgetHelpers.h"
 #include "WindowKinds.h"
 #include "WindowPlacement.h"
+#include "WindowRoutines.h"
 
 #include <QList>
 #include <QPointer>

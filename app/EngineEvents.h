@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SubUnit.h"
+#include "Peer.h"
 
 #include <QObject>
 #include <QString>

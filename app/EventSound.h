@@ -21,10 +21,6 @@ enum TEventSound : int {
     SoundChatMessage = 7
 };
 
-inline constexpr int SoundKindNone = 0;
-inline constexpr int SoundKindBeep = 1;
-inline constexpr int SoundKindWave = 2;
-
 // What makes the noise; tests put a recorder in its place.
 class TSoundPlayer {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnimationUnit.h"
+#include "AnimationSlot.h"
 
 #include <QImage>
 #include <QRect>

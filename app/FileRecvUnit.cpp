@@ -1,11 +1,15 @@
 #include "FileRecvUnit.h"
 
+#include "AppTexts.h"
+#include "BitmapResources.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "IniFile.h"
 #include "MarkLabel.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "SaveDialogEx.h"
+#include "Settings.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,12 +1,16 @@
 #include "FileSendUnit.h"
 
+#include "AppTexts.h"
+#include "BitmapResources.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "MarkLabel.h"
 #include "MemoEx.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "OpenDialogEx.h"
 #include "SendRules.h"
+#include "Settings.h"
 #include "UnsendableText.h"
 
 #include <QCloseEvent>

@@ -3,8 +3,10 @@
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "PeerText.h"
 #include "StatusPanelBar.h"
+#include "WindowRoutines.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "CommonForm.h"
 #include "FileTransferEngine.h"
+#include "Peer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

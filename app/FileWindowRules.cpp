@@ -1,6 +1,7 @@
 #include "FileWindowRules.h"
 
-#include "SubUnit.h"
+#include "ForbiddenSequence.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

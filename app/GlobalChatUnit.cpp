@@ -1,12 +1,16 @@
 #include "GlobalChatUnit.h"
 
+#include "AppTexts.h"
 #include "IniFile.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
 #include "StatusPanelBar.h"
 #include "WebBasePage.h"
 #include "WebBrowserSp.h"
 #include "WebServer.h"
+#include "WindowRoutines.h"
 
 #include <QAction>
 #include <QApplication>

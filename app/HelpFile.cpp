@@ -1,8 +1,9 @@
 #include "HelpFile.h"
 
+#include "AppTexts.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "Settings.h"
-#include "SubUnit.h"
 
 #include <QDesktopServices>
 #include <QDir>

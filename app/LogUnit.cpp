@@ -1,10 +1,13 @@
 #include "LogUnit.h"
 
+#include "AppTexts.h"
 #include "LogFile.h"
 #include "LogIndex.h"
 #include "LogTableView.h"
 #include "LogWriter.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
 #include "SettingsStore.h"
 #include "StatusPanelBar.h"
 #include "SystemClock.h"

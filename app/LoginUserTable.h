@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LoginUserRow.h"
-#include "SubUnit.h"
+#include "Peer.h"
 
 #include <QString>
 #include <map>

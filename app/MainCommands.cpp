@@ -1,12 +1,16 @@
 // The main window's menus and commands: what each does, what the selection
 // allows, and what the other windows tell it happened.
 
+#include "AppTexts.h"
+#include "CurrentAbsence.h"
 #include "DropArrowButton.h"
 #include "IniFile.h"
 #include "MainMenus.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "ProjectImages.h"
+#include "Settings.h"
 #include "TaskIcon.h"
 
 #include <QMenu>

@@ -2,10 +2,13 @@
 // and the work over the whole table, once per turn), messages, read notices,
 // away answers, chat lines, address changes and file offers.
 
+#include "CurrentAbsence.h"
 #include "DropArrowButton.h"
 #include "MainMenus.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
 
 namespace {
 

@@ -1,8 +1,12 @@
 // The main window follows the settings store: the engine, stays on top, a new
 // log-in to a changed address list, the tray, and the end of a removed away kind.
 
+#include "AppTexts.h"
+#include "CurrentAbsence.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
 #include "SettingsStore.h"
 #include "TaskIcon.h"
 

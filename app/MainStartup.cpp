@@ -1,18 +1,23 @@
 // The main window's start-up and shutdown: it builds itself and its engine,
 // and on its close asks, logs out, lets the other windows go and saves its place.
 
+#include "AppTexts.h"
 #include "CommandLine.h"
 #include "CommonForm.h"
+#include "CurrentAbsence.h"
 #include "DropArrowButton.h"
 #include "IniFile.h"
 #include "MainMenus.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "ProgramWindowUnits.h"
 #include "ProjectImages.h"
+#include "Settings.h"
 #include "SettingsStore.h"
 #include "TaskIcon.h"
 #include "UserName.h"
+#include "WindowKinds.h"
 
 #include <QApplication>
 #include <QCloseEvent>

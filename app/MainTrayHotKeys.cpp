@@ -1,10 +1,13 @@
 // The main window in the tray and on the hot keys: the tray icon, its menu and
 // animation, minimising to the tray, and the global hot keys.
 
+#include "HotKeyModifiers.h"
 #include "MainMenus.h"
 #include "MainUnit.h"
 #include "ProjectImages.h"
+#include "Settings.h"
 #include "TaskIcon.h"
+#include "WindowRoutines.h"
 
 #include <QApplication>
 #include <QCursor>

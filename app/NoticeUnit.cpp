@@ -2,7 +2,7 @@
 
 #include "ParvaneNetwork.h"
 #include "ProjectImages.h"
-#include "SubUnit.h"
+#include "Settings.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>

@@ -1,7 +1,10 @@
 #include "OptionInputForm.h"
 
+#include "AppTexts.h"
 #include "MessageBox.h"
-#include "SubUnit.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
+#include "WindowRoutines.h"
 
 #include <QEventLoop>
 #include <QGridLayout>

@@ -1,9 +1,10 @@
 #include "OptionNetworkAddUnit.h"
 
+#include "AppTexts.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "OptionRules.h"
 #include "ParvaneNetwork.h"
-#include "SubUnit.h"
 
 #include <QLineEdit>
 

@@ -3,9 +3,9 @@
 #include "AnsiCodePage.h"
 #include "FileAccess.h"
 #include "FileSave.h"
+#include "ForbiddenSequence.h"
 #include "IniFile.h"
 #include "ParvaneNetwork.h"
-#include "SubUnit.h"
 
 #include <QDir>
 #include <QFile>

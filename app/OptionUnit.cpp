@@ -1,5 +1,6 @@
 #include "OptionUnit.h"
 
+#include "AppTexts.h"
 #include "CommandLine.h"
 #include "CommonForm.h"
 #include "EventSound.h"
@@ -9,6 +10,7 @@
 #include "IniFile.h"
 #include "MemoEx.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "NoticeUnit.h"
 #include "OpenDialogEx.h"
 #include "OptionAbsenceAddUnit.h"
@@ -21,6 +23,7 @@
 #include "TaskIcon.h"
 #include "UnsendableText.h"
 #include "UserName.h"
+#include "WindowRoutines.h"
 
 #include <QApplication>
 #include <QButtonGroup>

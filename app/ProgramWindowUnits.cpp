@@ -12,10 +12,10 @@
 #include "LogUnit.h"
 #include "NoticeUnit.h"
 #include "OptionUnit.h"
+#include "Peer.h"
 #include "RecvUnit.h"
 #include "RequestUnit.h"
 #include "SendUnit.h"
-#include "SubUnit.h"
 #include "UpdateUnit.h"
 #include "VersionUnit.h"
 

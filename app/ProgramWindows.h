@@ -1,7 +1,6 @@
 #pragma once
 
 #include "LogFile.h"
-#include "SubUnit.h"
 #include "WindowServices.h"
 
 #include <QList>

@@ -1,17 +1,21 @@
 #include "RecvUnit.h"
 
+#include "AppTexts.h"
 #include "EditEx.h"
 #include "EngineEvents.h"
 #include "LoginUserTable.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "MessageRecvQueue.h"
 #include "PeerText.h"
 #include "SendRules.h"
 #include "SendUnit.h"
+#include "Settings.h"
 #include "SettingsStore.h"
 #include "StatusPanelBar.h"
 #include "TaskIcon.h"
+#include "WindowRoutines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

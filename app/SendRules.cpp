@@ -1,9 +1,9 @@
 #include "SendRules.h"
 
 #include "AnsiCodePage.h"
+#include "ForbiddenSequence.h"
 #include "MessageBox.h"
 #include "ParvaneNetwork.h"
-#include "SubUnit.h"
 #include "UnsendableText.h"
 
 namespace {

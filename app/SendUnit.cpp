@@ -1,12 +1,15 @@
 #include "SendUnit.h"
 
+#include "AppTexts.h"
 #include "LoginUserTable.h"
 #include "MainWindowEvents.h"
 #include "MemoEx.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "ParvaneNetwork.h"
 #include "PeerText.h"
 #include "ProgramWindows.h"
+#include "Settings.h"
 #include "StatusPanelBar.h"
 #include "UnsendableText.h"
 

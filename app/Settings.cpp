@@ -2,7 +2,6 @@
 
 #include "AnsiCodePage.h"
 #include "ParvaneNetwork.h"
-#include "WindowKinds.h"
 
 namespace {
 
@@ -215,18 +214,6 @@ void SettingsReadBars(const IniFile& ini)
     CustomizeMenuBarHide = ini.ReadBool(SectionOption, KeyMenuBarHide, false);
     CustomizeToolBarHide = ini.ReadBool(SectionOption, KeyToolBarHide, false);
     CustomizeStatusBarHide = ini.ReadBool(SectionOption, KeyStatusBarHide, false);
-}
-
-void SettingsReadViewFlags(const IniFile& ini)
-{
-    for (const TWindowKindInfo& kind : WindowKinds()) {
-        for (const auto& [pFlag, sKey] :
-             {std::pair{kind.pShowHeader, &KeyShowHeader}, std::pair{kind.pShowSend, &KeyShowSend},
-              std::pair{kind.pShowStatus, &KeyShowStatus}}) {
-            if (pFlag != nullptr)
-                *pFlag = ini.ReadBool(kind.Section(), *sKey, true);
-        }
-    }
 }
 
 void SettingsReadOption(const IniFile& ini, const QString& sMachineName)

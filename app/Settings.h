@@ -1,6 +1,5 @@
 #pragma once
 
-#include "EventSound.h"
 #include "IniFile.h"
 #include "NoticeRules.h"
 
@@ -112,6 +111,10 @@ inline QString SecurityOptionPassword;
 inline bool SecurityLog;
 inline QString SecurityLogPassword;
 inline int CustomizeSoundKind;
+// The values of CustomizeSoundKind: no sound, a beep, the event's wave file.
+inline constexpr int SoundKindNone = 0;
+inline constexpr int SoundKindBeep = 1;
+inline constexpr int SoundKindWave = 2;
 inline constexpr int SoundFileCount = 8;
 inline std::array<QString, SoundFileCount> CustomizeSoundFile;
 inline int AnimationMouse;
@@ -352,8 +355,6 @@ QString LastCheckText(const QDate& date);
 void SettingsReadPorts(const IniFile& ini);
 // The three bar keys of the main window.
 void SettingsReadBars(const IniFile& ini);
-// ShowHeader, ShowSend and ShowStatus of the other windows' sections.
-void SettingsReadViewFlags(const IniFile& ini);
 // HandleName (default sMachineName) and every remaining [Option] key but the
 // extra addresses and the away kinds.
 void SettingsReadOption(const IniFile& ini, const QString& sMachineName);

@@ -1,28 +1,6 @@
 #include "SubUnit.h"
 
-#include "MessageBox.h"
 #include "ParvaneNetwork.h"
-#include "WindowManager.h"
-
-#include <QWidget>
-
-// The resources live in a static library; naming their initialiser keeps the linker from dropping them.
-static void InitBitmapResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(Bitmaps);
-        return true;
-    }();
-    (void)done;
-}
-
-std::optional<QString> ForbiddenSequenceRefusal(const QString& sText, const QString& sWhere)
-{
-    const QString sequence = TParvaneNetwork::ForbiddenSequenceIn(sText);
-    if (sequence.isEmpty())
-        return std::nullopt;
-    return sWhere + QStringLiteral("に「") + sequence + QStringLiteral("」を含めることはできません。");
-}
 
 qintptr SendMessageW(HWND hWindow, unsigned uMsg, WPARAM wParam, LPARAM lParam)
 {
@@ -101,62 +79,4 @@ HWND FileWindowSocketChange(QStringList& slList, int iOldSocketNo, int iNewSocke
         }
     }
     return 0;
-}
-
-int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags)
-{
-    if (CustomizeShowTopMost)
-        iFlags |= MessageBox::MB_TOPMOST;
-    return MessageBox::Show(sText, sCaption, iFlags);
-}
-
-bool AskYes(const QString& sText, int iFlags)
-{
-    return MessageBoxShow(sText, ApplicationTitle, iFlags) == MessageBox::IDYES;
-}
-
-void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject* owner,
-                 std::function<void()> answered)
-{
-    if (CustomizeShowTopMost)
-        iFlags |= MessageBox::MB_TOPMOST;
-    MessageBox::ShowUnstacked(sKind, sText, ApplicationTitle, iFlags, owner, std::move(answered));
-}
-
-void SettingsSaveErrorShow()
-{
-    MessageBoxShow(SettingsSaveErrorText, ApplicationTitle, MessageBox::MB_ICONWARNING);
-}
-
-void WindowForeground(QWidget* hWindow)
-{
-    WindowManager::BringToFront(hWindow);
-}
-
-void WindowForeground(HWND hWindow)
-{
-    WindowManager::BringToFront(qobject_cast<QWidget*>(WindowMessage::WindowOf(hWindow)));
-}
-
-void SystemMenuTrim(QWidget* hWindow)
-{
-    WindowManager::KeepOnlyClose(hWindow);
-}
-
-unsigned ShortCutToHotKeyModifiers(quint16 ShortCut)
-{
-    unsigned modifiers = 0;
-    if (ShortCut & 0x2000)
-        modifiers += MOD_SHIFT;
-    if (ShortCut & 0x4000)
-        modifiers += MOD_CONTROL;
-    if (ShortCut & 0x8000)
-        modifiers += MOD_ALT;
-    return modifiers;
-}
-
-QPixmap BitmapResource(const QString& sName)
-{
-    InitBitmapResources();
-    return QPixmap(QStringLiteral(":/bitmaps/") + sName);
 }

@@ -1,49 +1,16 @@
 #pragma once
 
-// The process-wide values and the routines that the program's windows share.
+// The application's private window messages and the registries of the windows
+// that can be open several at once.
 
-#include "MessageBox.h"
-#include "Settings.h"
 #include "WindowMessage.h"
 
-#include <QPixmap>
 #include <QString>
 #include <QStringList>
-#include <functional>
-
-class QObject;
-#include <optional>
-
-class QWidget;
 
 using WindowMessage::HWND;
 using WindowMessage::LPARAM;
 using WindowMessage::WPARAM;
-
-// A peer as the windows name it: the handle name shown, and the machine name and
-// application identifier that together identify it. Routines that take a peer
-// take this struct, so no call can swap two of its strings.
-struct TPeer {
-    QString HandleName;
-    QString MachineName;
-    QString Discrimination;
-    bool operator==(const TPeer&) const = default;
-};
-
-// ---- Texts shared by several windows
-
-inline const QString ApplicationTitle = QStringLiteral("Parvane 2");
-inline const QString WrongPasswordText = QStringLiteral("パスワードが違います。");
-inline const QString SettingsSaveErrorText =
-    QStringLiteral("設定を保存することができませんでした。設定ファイルが読み込み専用になっていないか、"
-                   "ロックされていないかを確認してください。");
-
-// "<sWhere>に「<sequence>」を含めることはできません。" for the first of the engine's
-// forbidden sequences that sText holds (sWhere such as "メッセージ内"); nullopt when none.
-std::optional<QString> ForbiddenSequenceRefusal(const QString& sText, const QString& sWhere);
-
-// The title of the away kind chosen last; empty at start, when the user is not away.
-inline QString CurrentAbsenceTitle;
 
 // ---- The application's private window messages
 
@@ -100,39 +67,3 @@ HWND FileWindowFind(const QStringList& slList, int iSocketNo);
 void FileWindowSocketSet(QStringList& slList, HWND hWindow, int iSocketNo);
 // Moves the entry of the old socket to the new one and gives back its window; 0 when none held it.
 HWND FileWindowSocketChange(QStringList& slList, int iOldSocketNo, int iNewSocketNo);
-
-// ---- Message boxes
-
-// Shows a modal box; top-most when CustomizeShowTopMost is on. Gives back the
-// button pressed (IDYES 6, IDNO 7, IDOK 1). The program always passes ApplicationTitle.
-int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags);
-// A question answered yes or no; in YesNoQuestionNoDefault, No is the button Enter presses.
-inline constexpr int YesNoQuestion = MessageBox::MB_YESNO | MessageBox::MB_ICONQUESTION;
-inline constexpr int YesNoQuestionNoDefault = YesNoQuestion | MessageBox::MB_DEFBUTTON2;
-// Asks under ApplicationTitle; true when the user answers yes.
-bool AskYes(const QString& sText, int iFlags = YesNoQuestion);
-// A warning raised from an engine event, which must not wait for the user there:
-// one box of each kind at most, as MessageBox::ShowUnstacked says; top-most as above.
-// With an owner, answered runs once the box is answered, while the owner is there.
-void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject* owner = nullptr,
-                 std::function<void()> answered = {});
-// The warning that a settings write failed.
-void SettingsSaveErrorShow();
-
-// ---- Small window routines
-
-// Brings the window to the front even while another program is active.
-void WindowForeground(QWidget* hWindow);
-void WindowForeground(HWND hWindow);
-// The window keeps only its close command: it can no longer be resized, minimised or maximised.
-void SystemMenuTrim(QWidget* hWindow);
-
-inline constexpr unsigned MOD_ALT = 1;
-inline constexpr unsigned MOD_CONTROL = 2;
-inline constexpr unsigned MOD_SHIFT = 4;
-// The modifier bits of a shortcut value (0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt)
-// as hot-key modifiers; the key itself is the low byte.
-unsigned ShortCutToHotKeyModifiers(quint16 ShortCut);
-
-// A bitmap of the program's resources by its name, such as "HEADER_ICON_SEND".
-QPixmap BitmapResource(const QString& sName);

@@ -1,7 +1,8 @@
 #include "UnsendableText.h"
 
 #include "AnsiCodePage.h"
-#include "SubUnit.h"
+#include "AppTexts.h"
+#include "MessageBoxes.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,6 +1,8 @@
 #include "UpdateUnit.h"
 
 #include "IniFile.h"
+#include "MessageBoxes.h"
+#include "Settings.h"
 #include "TimeText.h"
 #include "WebBasePage.h"
 #include "WebBrowserSp.h"

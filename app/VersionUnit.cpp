@@ -1,9 +1,11 @@
 #include "VersionUnit.h"
 
+#include "BitmapResources.h"
 #include "LabelEx.h"
-#include "SubUnit.h"
+#include "Settings.h"
 #include "UpdateUnit.h"
 #include "WebServer.h"
+#include "WindowRoutines.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,6 +1,8 @@
 #include "WindowKinds.h"
 
 #include "FileWindowRules.h"
+#include "IniFile.h"
+#include "Settings.h"
 
 #include <array>
 
@@ -140,4 +142,16 @@ void ListedWindowsClose()
     ForEachListedWindow([](const TWindowKindInfo& kind, HWND window) {
         SendMessageW(window, kind.uCloseMessage, 0, kind.lCloseParam);
     });
+}
+
+void SettingsReadViewFlags(const IniFile& ini)
+{
+    for (const TWindowKindInfo& kind : WindowKinds()) {
+        for (const auto& [pFlag, sKey] :
+             {std::pair{kind.pShowHeader, &KeyShowHeader}, std::pair{kind.pShowSend, &KeyShowSend},
+              std::pair{kind.pShowStatus, &KeyShowStatus}}) {
+            if (pFlag != nullptr)
+                *pFlag = ini.ReadBool(kind.Section(), *sKey, true);
+        }
+    }
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <span>
 
+class IniFile;
+
 // Count stays last: the table has one row per kind before it.
 enum class TWindowKind {
     Send,
@@ -57,6 +59,8 @@ const TWindowKindInfo& WindowKindInfo(TWindowKind kind);
 // Every kind's row, in the enum's order.
 std::span<const TWindowKindInfo> WindowKinds();
 
+// At start, ShowHeader, ShowSend and ShowStatus of every kind's section that keeps them.
+void SettingsReadViewFlags(const IniFile& ini);
 // Every window of every listed kind, with its kind's row, in the order of the
 // rows and of creation. Walks copies of the lists, so visit may close windows.
 void ForEachListedWindow(const std::function<void(const TWindowKindInfo&, HWND)>& visit);

@@ -10,7 +10,7 @@
 #include "ChatText.h"
 #include "ChatUnit.h"
 #include "IEViewer.h"
-#include "SubUnit.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

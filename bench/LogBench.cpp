@@ -11,7 +11,7 @@
 #include "LogIndex.h"
 #include "LogTableView.h"
 #include "LogUnit.h"
-#include "SubUnit.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,6 +5,7 @@
 //   bench/SettingsFileBench [folder]   (default: a temporary folder)
 #include "IniFile.h"
 #include "Settings.h"
+#include "WindowKinds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,7 @@
 #include "../platform/SmallDisk.h"
 #include "AbsenceUnit.h"
 #include "AnsiCodePage.h"
+#include "AppTexts.h"
 #include "ChatUnit.h"
 #include "FileRecvUnit.h"
 #include "FileSendUnit.h"
@@ -14,6 +15,7 @@
 #include "SendUnit.h"
 #include "StatusPanelBar.h"
 #include "WaitUntil.h"
+#include "WindowKinds.h"
 #include "WindowTest.h"
 
 #include <QAction>

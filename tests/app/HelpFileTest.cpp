@@ -1,9 +1,9 @@
 // The help page: where it is opened and that it is installed beside the program.
 #include "HelpFile.h"
 
+#include "AppTexts.h"
 #include "MessageBox.h"
 #include "Settings.h"
-#include "SubUnit.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "../platform/SmallDisk.h"
 #include "AbsenceUnit.h"
 #include "AnsiCodePage.h"
+#include "AppTexts.h"
 #include "BrowserEngine.h"
 #include "ChatText.h"
 #include "ChatUnit.h"

@@ -2,6 +2,7 @@
 // dialogs and apply, against a settings folder of its own.
 #include "OptionUnit.h"
 
+#include "AppTexts.h"
 #include "CommandLine.h"
 #include "HelpFile.h"
 #include "HotKeyEx.h"
@@ -14,7 +15,6 @@
 #include "OptionInputForm.h"
 #include "OptionNetworkAddUnit.h"
 #include "PageControlEx.h"
-#include "SubUnit.h"
 #include "UnsendableAsked.h"
 #include "UserName.h"
 #include "WindowTest.h"

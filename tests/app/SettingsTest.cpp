@@ -5,6 +5,7 @@
 #include "AnsiCodePage.h"
 #include "OwnProcess.h"
 #include "ParvaneNetwork.h"
+#include "WindowKinds.h"
 
 #include <QFile>
 #include <QRegularExpression>

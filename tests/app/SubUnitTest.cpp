@@ -1,6 +1,10 @@
 #include "SubUnit.h"
 
+#include "AppTexts.h"
+#include "HotKeyModifiers.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
+#include "WindowRoutines.h"
 #include "WindowTest.h"
 
 #include <QWidget>

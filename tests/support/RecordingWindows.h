@@ -4,8 +4,8 @@
 // recorded; for the programs that link the application.
 
 #include "LogUnit.h"
+#include "Peer.h"
 #include "ProgramWindowUnits.h"
-#include "SubUnit.h"
 
 #include <QSet>
 #include <QString>

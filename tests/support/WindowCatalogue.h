@@ -20,6 +20,7 @@
 #include "OptionNetworkAddUnit.h"
 #include "OptionUnit.h"
 #include "PageControlEx.h"
+#include "Peer.h"
 #include "RecvUnit.h"
 #include "RequestUnit.h"
 #include "SendUnit.h"

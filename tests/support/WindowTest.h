@@ -4,13 +4,13 @@
 // so only the application's test program includes it.
 #include "BoxFlags.h"
 #include "CommandLine.h"
+#include "CurrentAbsence.h"
 #include "IniFile.h"
 #include "LogUnit.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "MessageRecvQueue.h"
 #include "Settings.h"
-#include "SubUnit.h"
 #include "SystemClock.h"
 #include "WindowKinds.h"
 

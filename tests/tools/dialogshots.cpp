@@ -3,6 +3,7 @@
 // and folder dialogs with the save dialog's question, and the chat window's bold
 // and small text (run by hand under an X server: build/bin/dialogshots OUTDIR).
 // Needs no network: no engine is started.
+#include "AppTexts.h"
 #include "ChatUnit.h"
 #include "FolderDialog.h"
 #include "MessageBox.h"
@@ -10,7 +11,6 @@
 #include "QtTranslation.h"
 #include "SaveDialogEx.h"
 #include "Settings.h"
-#include "SubUnit.h"
 #include "WindowsFonts.h"
 
 #include <QAction>

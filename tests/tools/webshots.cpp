@@ -8,6 +8,7 @@
 #include "DonationUnit.h"
 #include "GlobalChatUnit.h"
 #include "RequestUnit.h"
+#include "Settings.h"
 #include "TestLan.h"
 #include "UpdateUnit.h"
 #include "VersionUnit.h"

@@ -12,7 +12,6 @@
 #include "ProgramLook.h"
 #include "SendUnit.h"
 #include "Settings.h"
-#include "SubUnit.h"
 #include "TestLan.h"
 #include "WebBrowserSp.h"
 #include "WindowCatalogue.h"

@@ -1,0 +1,26 @@
+#pragma once
+
+// The program's message boxes, all under ApplicationTitle.
+
+#include "MessageBox.h"
+
+#include <QString>
+#include <functional>
+
+class QObject;
+
+// Shows a modal box; top-most when CustomizeShowTopMost is on. Gives back the
+// button pressed (IDYES 6, IDNO 7, IDOK 1). The program always passes ApplicationTitle.
+int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags);
+// A question answered yes or no; in YesNoQuestionNoDefault, No is the button Enter presses.
+inline constexpr int YesNoQuestion = MessageBox::MB_YESNO | MessageBox::MB_ICONQUESTION;
+inline constexpr int YesNoQuestionNoDefault = YesNoQuestion | MessageBox::MB_DEFBUTTON2;
+// Asks under ApplicationTitle; true when the user answers yes.
+bool AskYes(const QString& sText, int iFlags = YesNoQuestion);
+// A warning raised from an engine event, which must not wait for the user there:
+// one box of each kind at most, as MessageBox::ShowUnstacked says; top-most as above.
+// With an owner, answered runs once the box is answered, while the owner is there.
+void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject* owner = nullptr,
+                 std::function<void()> answered = {});
+// The warning that a settings write failed.
+void SettingsSaveErrorShow();
