@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogFile.h"
+#include "Peer.h"
 #include "WindowServices.h"
 
 #include <QList>
@@ -8,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-struct TPeer;
 
 // Where the options window opens and what it shows of the running program: the
 // window it opens beside, whose monitor holds it and its dialogs (none: the
