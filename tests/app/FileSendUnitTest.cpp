@@ -391,6 +391,21 @@ TEST_F(FileSendFormTest, ASocketChangeToNothingLeavesTheRequestWaitingAndTheClos
     EXPECT_TRUE(FEngine.sendCancels.empty());
 }
 
+// A transfer the engine moved is heard under its new number only.
+TEST_F(FileSendFormTest, AMovedTransferIsHeardUnderItsNewNumber)
+{
+    TFileSendForm* form = Open();
+    form->btSendClick();
+    emit FEvents.FileSendMoved(41, 57);
+    emit FEvents.FileSendProgress(41, 10);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("ファイルの送信要求を行っています..."));
+    emit FEvents.FileSendProgress(57, 30);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("ファイル送信中 30% 完了"));
+    FAnswers = {MessageBox::IDYES};
+    form->close();
+    EXPECT_EQ(FEngine.sendCancels, std::vector<int>{57});
+}
+
 // However fast the reports come, the window shows a few dozen of them a second,
 // and the last one is shown before the end.
 TEST_F(FileSendFormTest, ProgressRepaintsAtMostAFewDozenTimesASecond)
