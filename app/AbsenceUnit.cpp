@@ -34,7 +34,7 @@ TAbsenceForm* AbsenceFormShow(const TPeer& peer, const QString& sAbsenceMessage,
         window->mmAbsenceMessage->setPlainText(WireTextToEdit(sAbsenceMessage));
         window->sbInformation->SetPanelText(0, sRecvTime + QStringLiteral(" 受信"));
     };
-    return SeveralFormShow<TAbsenceForm>(QString(), fill, services);
+    return SeveralFormShow<TAbsenceForm>(0, fill, services);
 }
 
 TAbsenceForm::TAbsenceForm(const TWindowServicesRef& services)

@@ -162,7 +162,7 @@ TCommonForm::~TCommonForm()
     FormDestroy();
     WindowMessage::Forget(FHandle);
     if (Info().pRegistry != nullptr)
-        WindowListRemove(*Info().pRegistry, FHandle);
+        Info().pRegistry->Remove(FHandle);
     if (FReferenceClear)
         FReferenceClear();
 }
@@ -216,9 +216,7 @@ void TCommonForm::tbAlphaBlendChange()
         return;
     // Each receiver whose slider moves passes the position on; one whose slider
     // already stands there raises no change, so the round ends.
-    const QStringList entries = *info.pRegistry;
-    for (const QString& entry : entries) {
-        const HWND handle = WindowListHandle(entry);
+    for (const HWND handle : info.pRegistry->Windows()) {
         if (handle != FHandle)
             SendMessageW(handle, WM_ALPHABLENDSET, AlphaBlendSetPosition, position);
     }
@@ -281,9 +279,8 @@ void TCommonForm::BroadcastPanelVisibleSet()
 {
     if (Info().pRegistry == nullptr)
         return;
-    const QStringList entries = *Info().pRegistry;
-    for (const QString& entry : entries)
-        SendMessageW(WindowListHandle(entry), WM_PANELVISIBLESET, 0, 0);
+    for (const HWND handle : Info().pRegistry->Windows())
+        SendMessageW(handle, WM_PANELVISIBLESET, 0, 0);
 }
 
 void TCommonForm::StatusBarLayout()

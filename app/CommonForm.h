@@ -146,15 +146,15 @@ template <class TForm, class... TArgs> TForm* SingleFormShow(TForm*& reference, 
     return reference;
 }
 
-// A kind open several times: always a new window, registered at once with
-// sEntrySuffix after its handle ("&|0&|" for a file-send window), filled by
-// fill, then shown and brought to the front.
+// A kind open several times: always a new window, registered at once with the
+// transfer it shows (0 for none, and for a window that is no file window),
+// filled by fill, then shown and brought to the front.
 template <class TForm, class... TArgs>
-TForm* SeveralFormShow(const QString& sEntrySuffix,
-                       const std::type_identity_t<std::function<void(TForm*)>>& fill, TArgs&&... args)
+TForm* SeveralFormShow(int iTransfer, const std::type_identity_t<std::function<void(TForm*)>>& fill,
+                       TArgs&&... args)
 {
     auto* form = new TForm(std::forward<TArgs>(args)...);
-    form->Info().pRegistry->append(WindowListEntry(form->Handle()) + sEntrySuffix);
+    form->Info().pRegistry->Add(form->Handle(), iTransfer);
     if (fill)
         fill(form);
     form->show();

@@ -1,20 +1,28 @@
 #pragma once
 
 #include "Peer.h"
+#include "TransferPercents.h"
 
 #include <QObject>
 #include <QString>
 
-// The engine's events that other windows react to, as the main window passes
-// them on: it emits each where it takes the engine's event, and a window
-// connects to those it shows when it is made (TWindowServices::Events). A window
-// that is not open hears nothing. The connections are direct: each reaction has
-// run when the emit returns, in the order the main window emits.
+class TParvaneNetwork;
+
+// The engine's events that other windows react to: the main window emits those
+// it takes itself where it takes the engine's event, and the file transfers'
+// events come straight from the engine (FileTransfersBind). A window connects to
+// those it shows when it is made (TWindowServices::Events); a window that is not
+// open hears nothing. The connections are direct: each reaction has run when the
+// emit returns, in the order of the emits.
 class TEngineEvents : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
+
+    // Takes the engine's file-transfer events (the offers and the overflow of
+    // offers stay the main window's) and emits them as the signals below.
+    void FileTransfersBind(TParvaneNetwork& engine);
 
 signals:
     // ---- The chat room
@@ -32,4 +40,22 @@ signals:
     // ---- The receive window
     // A message arrived; iWaiting messages wait now.
     void MessageArrived(int iWaiting);
+
+    // ---- The file windows
+    // Each keyed by the engine's number of the transfer (its socket): a window
+    // reacts only to the transfer it holds in its registry. A progress comes only
+    // when the percentage changed (TTransferPercents).
+    void FileRecvProgress(int iTransfer, int iPercent);
+    void FileRecvEnded(int iTransfer);
+    void FileRecvFailed(int iTransfer, int iError);
+    void FileSendStarted(int iTransfer);
+    void FileSendProgress(int iTransfer, int iPercent);
+    void FileSendEnded(int iTransfer);
+    void FileSendFailed(int iTransfer, int iError);
+    // The engine moved a sending transfer to another number (0: to none).
+    void FileSendMoved(int iBefore, int iAfter);
+
+private:
+    TTransferPercents FRecvPercents;
+    TTransferPercents FSendPercents;
 };

@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "BitmapResources.h"
+#include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "IniFile.h"
@@ -96,9 +97,8 @@ void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString&
                       const TPeer& peer, const TWindowServicesRef& services)
 {
     SeveralFormShow<TFileRecvForm>(
-        FileWindowEntrySuffix(iSocketNo),
+        iSocketNo,
         [&](TFileRecvForm* created) {
-            created->SetSocketNo(iSocketNo);
             created->PeerSet(peer, QStringLiteral("送信元"));
             created->mmSendFile->setText(sFileName);
             created->mmSendFileSize->setText(FileSizeText(iFileByte));
@@ -195,16 +195,25 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     // a key or a click in it does.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    if (const TEngineEvents* events = services->Events) {
+        connect(events, &TEngineEvents::FileRecvProgress, this, [this](int iTransfer, int iPercent) {
+            if (Holds(iTransfer))
+                TransferProgress(iPercent);
+        });
+        connect(events, &TEngineEvents::FileRecvEnded, this, [this](int iTransfer) {
+            if (Holds(iTransfer))
+                TransferEnded();
+        });
+        connect(events, &TEngineEvents::FileRecvFailed, this, [this](int iTransfer, int iError) {
+            if (Holds(iTransfer))
+                TransferFailed(iError);
+        });
+    }
 }
 
 TFileRecvForm::~TFileRecvForm()
 {
     FormDestroy();
-}
-
-void TFileRecvForm::SetSocketNo(int iSocketNo)
-{
-    PrSocketNo = iSocketNo;
 }
 
 void TFileRecvForm::sbFileSearchClick()
@@ -217,7 +226,7 @@ void TFileRecvForm::sbFileSearchClick()
     }
     // The offer ended while the dialog was open; its error waited for the dialog to close.
     // One that gave way has said so already.
-    if (!self || PrSocketNo != 0 || PrGaveWay)
+    if (!self || SocketNo() != 0 || PrGaveWay)
         return;
     StatusTextSet(kStatusFailed);
     MessageBoxShow(FileRecvErrorText(FileRecvErrorClosed), ApplicationTitle, MessageBox::MB_ICONWARNING);
@@ -243,25 +252,25 @@ void TFileRecvForm::btRecvClick()
         // An offer that ended while the question was open needs no folder.
         if (MessageBoxShow(kCreateFolder, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONINFORMATION) != MessageBox::IDYES ||
-            !self || PrSocketNo == 0)
+            !self || SocketNo() == 0)
             return;
         // A folder that cannot be made shows as the engine's file error when the reception starts.
         QDir().mkpath(sFolder);
     }
     // The offer may have ended while a question was open.
-    if (!self || PrSocketNo == 0 || PrAccepted)
+    if (!self || SocketNo() == 0 || PrAccepted)
         return;
     // The engine makes the file new and says when something is there already: the
     // question is asked about what is there now, a reception that ended meanwhile included.
     using TResult = TParvaneNetwork::TFileRecvAcceptResult;
-    TResult result = Engine().FileRecvAccept(PrSocketNo, sPath, false);
+    TResult result = Engine().FileRecvAccept(SocketNo(), sPath, false);
     if (result == TResult::Exists) {
         if (MessageBoxShow(kOverwrite, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=
                 MessageBox::IDYES ||
-            !self || PrSocketNo == 0)
+            !self || SocketNo() == 0)
             return;
-        result = Engine().FileRecvAccept(PrSocketNo, sPath, true);
+        result = Engine().FileRecvAccept(SocketNo(), sPath, true);
     }
     // Not accepted: the offer has gone, and its error, if any, has reached this window.
     if (result != TResult::Accepted || !self)
@@ -284,37 +293,35 @@ void TFileRecvForm::btCancelClick()
     close();
 }
 
-void TFileRecvForm::WMFileRecving(LPARAM lPercent)
+void TFileRecvForm::TransferProgress(int iPercent)
 {
-    ProgressSet(lPercent, kStatusRecving, kCaptionRecving);
+    ProgressSet(iPercent, kStatusRecving, kCaptionRecving);
 }
 
-void TFileRecvForm::WMFileRecvEnd()
+void TFileRecvForm::TransferEnded()
 {
     ProgressFlush();
-    FileWindowSocketSet(FileRecvWindowList, Handle(), 0);
-    SetSocketNo(0);
+    TransferSet(0);
     setWindowTitle(kCaptionEnd);
     LastWordShow(kStatusEnd, kEndText, MessageBox::MB_ICONINFORMATION);
 }
 
-void TFileRecvForm::WMErrorFileRecv(LPARAM lError)
+void TFileRecvForm::TransferFailed(int iError)
 {
     ProgressFlush();
-    SetSocketNo(0);
-    FileWindowSocketSet(FileRecvWindowList, Handle(), 0);
-    if (lError == FileRecvErrorCancelled) {
+    TransferSet(0);
+    if (iError == FileRecvErrorCancelled) {
         close();
         return;
     }
-    if (lError == FileRecvErrorGaveWay) {
+    if (iError == FileRecvErrorGaveWay) {
         GaveWayShow();
         return;
     }
     // Told when the save dialog closes.
     if (NSaveDialog->DialogOpen())
         return;
-    LastWordShow(kStatusFailed, FileRecvErrorText(static_cast<int>(lError)), MessageBox::MB_ICONWARNING);
+    LastWordShow(kStatusFailed, FileRecvErrorText(iError), MessageBox::MB_ICONWARNING);
 }
 
 void TFileRecvForm::GaveWayShow()
@@ -336,29 +343,19 @@ void TFileRecvForm::GaveWayShow()
 bool TFileRecvForm::eventFilter(QObject* watched, QEvent* event)
 {
     const bool bUser = event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress;
-    if (bUser && !PrAnsweringTold && !PrAccepted && PrSocketNo != 0) {
+    if (bUser && !PrAnsweringTold && !PrAccepted && SocketNo() != 0) {
         PrAnsweringTold = true;
-        Engine().FileRecvAnswering(PrSocketNo);
+        Engine().FileRecvAnswering(SocketNo());
     }
     return TFileTransferForm::eventFilter(watched, event);
 }
 
 void TFileRecvForm::WindowMessageReceived(WindowMessage::Event& message)
 {
-    switch (message.Msg) {
-    case WM_FILERECVING:
-        WMFileRecving(message.lParam);
-        break;
-    case WM_FILERECVEND:
-        WMFileRecvEnd();
-        break;
-    case WM_ERRORFILERECV:
-        WMErrorFileRecv(message.lParam);
-        break;
-    default:
+    if (message.Msg == WM_FILEWINDOWCLOSE)
+        TransferFailed(FileRecvErrorCancelled);
+    else
         TFileTransferForm::WindowMessageReceived(message);
-        break;
-    }
 }
 
 void TFileRecvForm::closeEvent(QCloseEvent* event)
@@ -369,9 +366,8 @@ void TFileRecvForm::closeEvent(QCloseEvent* event)
     }
     // The entry is cleared first, so the cancel's report finds no window: this close is the
     // one. An offer not answered yet is refused by the same cancel.
-    const int iSocketNo = PrSocketNo;
-    SetSocketNo(0);
-    FileWindowSocketSet(FileRecvWindowList, Handle(), 0);
+    const int iSocketNo = SocketNo();
+    TransferSet(0);
     if (iSocketNo != 0)
         Engine().FileRecvCancel(iSocketNo);
     event->accept();

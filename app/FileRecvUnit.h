@@ -27,11 +27,10 @@ public:
     void btRecvClick();
     void btCancelClick();
 
-    void WMFileRecving(LPARAM lPercent);
-    void WMFileRecvEnd();
-    void WMErrorFileRecv(LPARAM lError);
-
-    void SetSocketNo(int iSocketNo);
+    // What the engine tells of the window's transfer (EngineEvents.h).
+    void TransferProgress(int iPercent);
+    void TransferEnded();
+    void TransferFailed(int iError);
     // The answer flag: 0 while the offer waits for the user.
     int Tag() const { return PrAccepted ? 1 : 0; }
 

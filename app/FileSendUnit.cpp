@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "BitmapResources.h"
+#include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "MarkLabel.h"
@@ -48,7 +49,7 @@ TFileSendForm* FileSendFormShow(const QString& sFileName, const TPeer& peer,
                                 const TWindowServicesRef& services)
 {
     return SeveralFormShow<TFileSendForm>(
-        FileWindowEntrySuffix(0),
+        0,
         [&](TFileSendForm* form) {
             form->PeerSet(peer, QStringLiteral("送信先"));
             form->mmSendFile->setText(sFileName);
@@ -113,6 +114,29 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     EditMenuSet(mmSendFile);
     EditMenuSet(mmSendComment);
     mmSendFile->setFocus();
+
+    if (const TEngineEvents* events = services->Events) {
+        connect(events, &TEngineEvents::FileSendStarted, this, [this](int iTransfer) {
+            if (Holds(iTransfer))
+                TransferStarted();
+        });
+        connect(events, &TEngineEvents::FileSendProgress, this, [this](int iTransfer, int iPercent) {
+            if (Holds(iTransfer))
+                TransferProgress(iPercent);
+        });
+        connect(events, &TEngineEvents::FileSendEnded, this, [this](int iTransfer) {
+            if (Holds(iTransfer))
+                TransferEnded();
+        });
+        connect(events, &TEngineEvents::FileSendFailed, this, [this](int iTransfer, int iError) {
+            if (Holds(iTransfer))
+                TransferFailed(iError);
+        });
+        connect(events, &TEngineEvents::FileSendMoved, this, [this](int iBefore, int iAfter) {
+            if (Holds(iBefore))
+                TransferSet(iAfter);
+        });
+    }
 }
 
 TFileSendForm::~TFileSendForm()
@@ -155,15 +179,15 @@ void TFileSendForm::btSendClick()
         return;
     btCancel->setFocus();
     InputsEnable(false);
-    PrSocketNo = engine.FileSend(mmSendFile->text(), EditTextToWire(mmSendComment->toPlainText()), PrMachine,
-                                 PrMachineDiscrimination);
-    if (PrSocketNo == 0) {
+    const int iSocketNo = engine.FileSend(mmSendFile->text(), EditTextToWire(mmSendComment->toPlainText()),
+                                          PrMachine, PrMachineDiscrimination);
+    if (iSocketNo == 0) {
         MessageBoxShow(FileSendFailedText(), ApplicationTitle, MessageBox::MB_ICONWARNING);
         if (self)
             InputsEnable(true);
         return;
     }
-    FileWindowSocketSet(FileSendWindowList, Handle(), PrSocketNo);
+    TransferSet(iSocketNo);
     StatusTextSet(kStatusRequested);
 }
 
@@ -180,35 +204,29 @@ void TFileSendForm::InputsEnable(bool bEnabled)
     btSend->setEnabled(bEnabled);
 }
 
-void TFileSendForm::SocketSet(int iSocketNo)
-{
-    PrSocketNo = iSocketNo;
-    FileWindowSocketSet(FileSendWindowList, Handle(), iSocketNo);
-}
-
-void TFileSendForm::WMFileSendStart()
+void TFileSendForm::TransferStarted()
 {
     StatusTextSet(kStatusStart);
 }
 
-void TFileSendForm::WMFileSending(LPARAM lPercent)
+void TFileSendForm::TransferProgress(int iPercent)
 {
-    ProgressSet(lPercent, kStatusSending, kCaptionSending);
+    ProgressSet(iPercent, kStatusSending, kCaptionSending);
 }
 
-void TFileSendForm::WMFileSendEnd()
+void TFileSendForm::TransferEnded()
 {
     ProgressFlush();
-    SocketSet(0);
+    TransferSet(0);
     setWindowTitle(kCaptionEnd);
     LastWordShow(kStatusEnd, kEndText, MessageBox::MB_ICONINFORMATION);
 }
 
-void TFileSendForm::WMErrorFileSend(LPARAM lError)
+void TFileSendForm::TransferFailed(int iError)
 {
     ProgressFlush();
-    SocketSet(0);
-    const QString sText = FileSendErrorText(static_cast<int>(lError));
+    TransferSet(0);
+    const QString sText = FileSendErrorText(iError);
     if (sText.isEmpty()) {
         close();
         return;
@@ -216,34 +234,12 @@ void TFileSendForm::WMErrorFileSend(LPARAM lError)
     LastWordShow(kStatusFailed, sText, MessageBox::MB_ICONWARNING);
 }
 
-void TFileSendForm::WMFileSendSocketChange(WPARAM wSocketNo)
-{
-    // The main window has already moved the registry entry.
-    PrSocketNo = static_cast<int>(wSocketNo);
-}
-
 void TFileSendForm::WindowMessageReceived(WindowMessage::Event& message)
 {
-    switch (message.Msg) {
-    case WM_FILESENDSTART:
-        WMFileSendStart();
-        break;
-    case WM_FILESENDING:
-        WMFileSending(message.lParam);
-        break;
-    case WM_FILESENDEND:
-        WMFileSendEnd();
-        break;
-    case WM_ERRORFILESEND:
-        WMErrorFileSend(message.lParam);
-        break;
-    case WM_FILESENDSOCKETCHANGE:
-        WMFileSendSocketChange(message.wParam);
-        break;
-    default:
+    if (message.Msg == WM_FILEWINDOWCLOSE)
+        TransferFailed(FileSendErrorCancelled);
+    else
         TFileTransferForm::WindowMessageReceived(message);
-        break;
-    }
 }
 
 void TFileSendForm::closeEvent(QCloseEvent* event)
@@ -252,13 +248,11 @@ void TFileSendForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (PrSocketNo != 0) {
+    if (const int iSocketNo = SocketNo(); iSocketNo != 0) {
         // The entry is cleared first: the cancel's report then finds no window, and
         // the close it would ask for is this one.
-        const int iSocketNo = PrSocketNo;
-        SocketSet(0);
-        if (iSocketNo != 0)
-            Engine().FileSendCancel(iSocketNo);
+        TransferSet(0);
+        Engine().FileSendCancel(iSocketNo);
     }
     event->accept();
 }

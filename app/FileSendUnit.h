@@ -24,11 +24,11 @@ public:
     void btSendClick();
     void btCancelClick();
 
-    void WMFileSendStart();
-    void WMFileSending(LPARAM lPercent);
-    void WMFileSendEnd();
-    void WMErrorFileSend(LPARAM lError);
-    void WMFileSendSocketChange(WPARAM wSocketNo);
+    // What the engine tells of the window's transfer (EngineEvents.h).
+    void TransferStarted();
+    void TransferProgress(int iPercent);
+    void TransferEnded();
+    void TransferFailed(int iError);
 
     TMarkLabel* MarkLabel1 = nullptr;
     QLineEdit* mmSendFile = nullptr;
@@ -45,7 +45,6 @@ protected:
 
 private:
     void InputsEnable(bool bEnabled);
-    void SocketSet(int iSocketNo);
 };
 
 // Opens a new file send window for the peer with the path filled in (empty when none is known).

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +51,21 @@ TFileTransferForm::TFileTransferForm(TWindowKind kind, const QSize& designSize, 
     ProgressLayout();
     PrProgressTimer.setSingleShot(true);
     connect(&PrProgressTimer, &QTimer::timeout, this, &TFileTransferForm::ProgressApply);
+}
+
+void TFileTransferForm::TransferSet(int iTransfer)
+{
+    Info().pRegistry->TransferSet(Handle(), iTransfer);
+}
+
+int TFileTransferForm::SocketNo() const
+{
+    return std::max(Info().pRegistry->TransferOf(Handle()), 0);
+}
+
+bool TFileTransferForm::Holds(int iTransfer) const
+{
+    return iTransfer != 0 && Info().pRegistry->WindowOf(iTransfer) == Handle();
 }
 
 QString TFileTransferForm::StatusText() const
@@ -129,11 +145,11 @@ void TFileTransferForm::PeerSet(const TPeer& peer, const QString& sLead)
 
 bool TFileTransferForm::TransferKept(const QString& sQuestion)
 {
-    if (PrSocketNo == 0)
+    if (SocketNo() == 0)
         return false;
     const bool bCancel = AskYes(sQuestion, YesNoQuestionNoDefault);
     // A transfer that ended while the question was open leaves nothing to keep the window for.
-    return !bCancel && PrSocketNo != 0;
+    return !bCancel && SocketNo() != 0;
 }
 
 void TFileTransferForm::LastWordShow(const QString& sStatus, const QString& sText, int iIcon)

@@ -22,8 +22,9 @@ public:
 
     QString StatusText() const;
     int ProgressShown() const;
-    // The engine's number of this window's transfer or offer; 0 while none runs.
-    int SocketNo() const { return PrSocketNo; }
+    // The engine's number of this window's transfer or offer, as its registry
+    // entry holds it; 0 while none runs.
+    int SocketNo() const;
 
     // The window's peer, its handle name (when the engine knows it) added to the
     // header's title after sLead, as " (送信先:NAME)".
@@ -53,7 +54,11 @@ protected:
     // no answer there: each window has a box of its own, never stacked on another.
     void LastWordShow(const QString& sStatus, const QString& sText, int iIcon);
 
-    int PrSocketNo = 0;
+    // The window's transfer, kept in its registry entry (0: none).
+    void TransferSet(int iTransfer);
+    // An engine's event is this window's when the window holds its transfer, the
+    // first window of its kind to hold it; no event finds a window by 0.
+    bool Holds(int iTransfer) const;
 
 private:
     void ProgressLayout();

@@ -48,35 +48,8 @@ void TMainForm::BindEngineEvents()
                                   bool& bCancel) {
         PVNFileRecvStart(sender, iSocket, h, m, d, sFileName, iFileByte, c, bCancel);
     };
-    pvn->OnFileRecving = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&, const QString&,
-                                const QString&, qint64 iDone,
-                                qint64 iTotal) { PrFileRecvRoute.Progress(iSocket, iDone, iTotal); };
-    pvn->OnFileRecvEnd = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&, const QString&,
-                                const QString&) {
-        PrFileRecvRoute.Route(iSocket, WM_FILERECVEND, 0, 0, true);
-    };
-    pvn->OnErrorFileRecv = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&,
-                                  const QString&, const QString&, int iError) {
-        PrFileRecvRoute.Route(iSocket, WM_ERRORFILERECV, 0, iError, true);
-    };
-    pvn->OnFileSendStart = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&,
-                                  const QString&, const QString&) {
-        PrFileSendRoute.Route(iSocket, WM_FILESENDSTART, 0, 0, false);
-    };
-    pvn->OnFileSending = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&, const QString&,
-                                const QString&, qint64 iDone,
-                                qint64 iTotal) { PrFileSendRoute.Progress(iSocket, iDone, iTotal); };
-    pvn->OnFileSendEnd = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&, const QString&,
-                                const QString&) {
-        PrFileSendRoute.Route(iSocket, WM_FILESENDEND, 0, 0, true);
-    };
-    pvn->OnErrorFileSend = [this](TParvaneNetwork*, int iSocket, const QString&, const QString&,
-                                  const QString&, const QString&, int iError) {
-        PrFileSendRoute.Route(iSocket, WM_ERRORFILESEND, 0, iError, true);
-    };
-    pvn->OnFileSendSocketChange = [this](TParvaneNetwork*, int iBefore, int iAfter) {
-        PrFileSendRoute.SocketChange(iBefore, iAfter, WM_FILESENDSOCKETCHANGE);
-    };
+    // The file windows hear their transfers from the engine's events themselves.
+    EngineEvents.FileTransfersBind(*pvn);
     // A flood of refused offers is one box: the same warning is counted into the open one.
     pvn->OnErrorFileRecvOverflow = [](TParvaneNetwork*) {
         WarningShow(kFileOfferOverflowKind, kFileOfferOverflow, MessageBox::MB_ICONWARNING);

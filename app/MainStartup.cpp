@@ -29,6 +29,7 @@
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -270,10 +271,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::FileSending() const
 {
-    for (const QString& sEntry : FileSendWindowList)
-        if (WindowListSocket(sEntry) > 0)
-            return true;
-    return false;
+    return std::ranges::any_of(FileSendWindowList,
+                               [](const TWindowEntry& entry) { return entry.Transfer > 0; });
 }
 
 bool TMainForm::FormClose()

@@ -2,7 +2,6 @@
 
 #include "AbsenceRequests.h"
 #include "EngineEvents.h"
-#include "FileWindowRoute.h"
 #include "GlobalHotKey.h"
 #include "LoginUserRow.h"
 #include "LoginUserTable.h"
@@ -317,8 +316,6 @@ private:
         lvLoginUserChange();
     }};
     TAbsenceRequests PrAbsenceRequests;
-    TFileWindowRoute PrFileRecvRoute{FileRecvWindowList, WM_FILERECVING};
-    TFileWindowRoute PrFileSendRoute{FileSendWindowList, WM_FILESENDING};
 };
 
 // The log-in failure, told by the commands, the engine's events and the settings alike.

@@ -50,7 +50,7 @@ TSendForm* SendFormShow(const QString& sMessage, bool bQuote, const QString& sMa
                         const QString& sDiscrimination, const TWindowServicesRef& services)
 {
     return SeveralFormShow<TSendForm>(
-        QString(),
+        0,
         [&](TSendForm* form) {
             form->TargetSet(sMachine, sDiscrimination);
             const QString sText = SendOpeningText(sMessage, bQuote);

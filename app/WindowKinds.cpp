@@ -1,6 +1,5 @@
 #include "WindowKinds.h"
 
-#include "FileWindowRules.h"
 #include "IniFile.h"
 #include "Settings.h"
 
@@ -36,8 +35,7 @@ constexpr std::array<TWindowKindInfo, kKindCount> kWindowKinds = {{
      .pShowSend = &FileSendWindowShowSend,
      .pShowStatus = &FileSendWindowShowStatus,
      .iStatusPanels = 3,
-     .uCloseMessage = WM_ERRORFILESEND,
-     .lCloseParam = FileSendErrorCancelled},
+     .uCloseMessage = WM_FILEWINDOWCLOSE},
     {.Kind = TWindowKind::FileRecv,
      .pSection = &SectionFileRecvWindow,
      .pRegistry = &FileRecvWindowList,
@@ -46,8 +44,7 @@ constexpr std::array<TWindowKindInfo, kKindCount> kWindowKinds = {{
      .pShowSend = &FileRecvWindowShowSend,
      .pShowStatus = &FileRecvWindowShowStatus,
      .iStatusPanels = 3,
-     .uCloseMessage = WM_ERRORFILERECV,
-     .lCloseParam = FileRecvErrorCancelled},
+     .uCloseMessage = WM_FILEWINDOWCLOSE},
     {.Kind = TWindowKind::Recv,
      .pSection = &SectionRecvWindow,
      .sHeaderBitmap = "HEADER_ICON_RECV",
@@ -123,9 +120,8 @@ void ForEachListedWindow(const std::function<void(const TWindowKindInfo&, HWND)>
         if (kind.pRegistry == nullptr)
             continue;
         // A copy, because a closing window takes itself out of its list.
-        const QStringList entries = *kind.pRegistry;
-        for (const QString& entry : entries)
-            visit(kind, WindowListHandle(entry));
+        for (const HWND window : kind.pRegistry->Windows())
+            visit(kind, window);
     }
 }
 
@@ -139,9 +135,8 @@ void WindowListsClear()
 
 void ListedWindowsClose()
 {
-    ForEachListedWindow([](const TWindowKindInfo& kind, HWND window) {
-        SendMessageW(window, kind.uCloseMessage, 0, kind.lCloseParam);
-    });
+    ForEachListedWindow(
+        [](const TWindowKindInfo& kind, HWND window) { SendMessageW(window, kind.uCloseMessage, 0, 0); });
 }
 
 void SettingsReadViewFlags(const IniFile& ini)

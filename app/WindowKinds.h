@@ -6,9 +6,9 @@
 // read the rows, so a kind is described in one place.
 
 #include "SubUnit.h"
+#include "WindowRegistry.h"
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <span>
 
@@ -37,7 +37,7 @@ struct TWindowKindInfo {
     // The registry of a kind that can be open several times; nullptr for a kind that
     // exists once. A listed kind shares its transparency among its windows and writes
     // it as the slider moves; a single kind writes it at destruction.
-    QStringList* pRegistry = nullptr;
+    TWindowRegistry* pRegistry = nullptr;
     const char* sHeaderBitmap = nullptr;
     // The view flags the kind keeps in its section, read at start; nullptr for one it
     // has not (without a header flag the header always shows).
@@ -49,7 +49,6 @@ struct TWindowKindInfo {
     int iStatusPanels = 0;
     // What the program's end sends each window of a listed kind.
     unsigned uCloseMessage = WM_CLOSE;
-    LPARAM lCloseParam = 0;
 
     QString Section() const { return *pSection; }
     bool AlphaBlend() const { return iStatusPanels > 0; }

@@ -121,11 +121,11 @@ TEST_F(AbsenceWindowTest, SendOpensAWindowToTheAbsentUserAndStays)
     TAbsenceForm* form = Show(QStringLiteral("a"));
     form->btSend->click();
     ASSERT_EQ(SendWindowList.size(), 1);
-    auto* send = qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList[0])));
+    auto* send = qobject_cast<TSendForm*>(WindowMessage::WindowOf(SendWindowList[0].Window));
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(send->Targets(), (std::vector<TSendTarget>{{"PVHOST2", "Parvane2"}}));
     EXPECT_TRUE(send->mmSendMessage->toPlainText().isEmpty());
-    EXPECT_TRUE(AbsenceWindowList.contains(WindowListEntry(form->Handle())));
+    EXPECT_TRUE(AbsenceWindowList.Contains(form->Handle()));
 }
 
 } // namespace

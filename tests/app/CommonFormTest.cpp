@@ -86,9 +86,9 @@ protected:
             .ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), -1);
     }
 
-    static TTestForm* OpenSeveral(TWindowKind kind, const QString& suffix = QString())
+    static TTestForm* OpenSeveral(TWindowKind kind, int iTransfer = 0)
     {
-        return SeveralFormShow<TTestForm>(suffix, nullptr, kind);
+        return SeveralFormShow<TTestForm>(iTransfer, nullptr, kind);
     }
 
     static QRect PrimaryScreen() { return QGuiApplication::primaryScreen()->geometry(); }
@@ -309,7 +309,7 @@ TEST_F(CommonFormTest, TransparencyOfOneWindowReachesTheOthersOfItsKindOnceAndSt
 
 TEST_F(CommonFormTest, TransparencyMessageClampsItsPositionAndIgnoresOtherKinds)
 {
-    TTestForm* form = OpenSeveral(TWindowKind::FileRecv, FileWindowEntrySuffix(0));
+    TTestForm* form = OpenSeveral(TWindowKind::FileRecv, 0);
     const struct {
         WPARAM wParam;
         LPARAM lParam;
@@ -327,8 +327,8 @@ TEST_F(CommonFormTest, TransparencyMessageClampsItsPositionAndIgnoresOtherKinds)
 
 TEST_F(CommonFormTest, HidingTheHeaderInOneWindowHidesItInEveryWindowOfTheKind)
 {
-    TTestForm* first = OpenSeveral(TWindowKind::FileSend, FileWindowEntrySuffix(0));
-    TTestForm* second = OpenSeveral(TWindowKind::FileSend, FileWindowEntrySuffix(0));
+    TTestForm* first = OpenSeveral(TWindowKind::FileSend, 0);
+    TTestForm* second = OpenSeveral(TWindowKind::FileSend, 0);
     TTestForm* send = OpenSeveral(TWindowKind::Send);
 
     first->pmRightPopup();
@@ -340,7 +340,7 @@ TEST_F(CommonFormTest, HidingTheHeaderInOneWindowHidesItInEveryWindowOfTheKind)
     EXPECT_TRUE(second->pnHeader->isHidden());
     EXPECT_FALSE(send->pnHeader->isHidden());
     EXPECT_EQ(Stored("FileSendWindow", "ShowHeader"), 0);
-    TTestForm* later = OpenSeveral(TWindowKind::FileSend, FileWindowEntrySuffix(0));
+    TTestForm* later = OpenSeveral(TWindowKind::FileSend, 0);
     EXPECT_TRUE(later->pnHeader->isHidden());
     // The next start reads the flag back as the main window does.
     FileSendWindowShowHeader = true;
@@ -401,14 +401,14 @@ TEST_F(CommonFormTest, ADestroyedWindowLeavesItsRegistryAndItsHandleNamesNothing
 {
     TTestForm* first = OpenSeveral(TWindowKind::Send);
     TTestForm* second = OpenSeveral(TWindowKind::Send);
-    TTestForm* file = OpenSeveral(TWindowKind::FileSend, FileWindowEntrySuffix(0));
-    EXPECT_EQ(SendWindowList,
-              QStringList({WindowListEntry(first->Handle()), WindowListEntry(second->Handle())}));
-    EXPECT_EQ(FileSendWindowList, QStringList({QString::number(file->Handle()) + QStringLiteral("&|0&|")}));
+    TTestForm* file = OpenSeveral(TWindowKind::FileSend, 0);
+    EXPECT_EQ(SendWindowList.Entries(),
+              (std::vector<TWindowEntry>{{first->Handle(), 0}, {second->Handle(), 0}}));
+    EXPECT_EQ(FileSendWindowList.Entries(), (std::vector<TWindowEntry>{{file->Handle(), 0}}));
 
     const HWND gone = first->Handle();
     delete first;
-    EXPECT_EQ(SendWindowList, QStringList({WindowListEntry(second->Handle())}));
+    EXPECT_EQ(SendWindowList.Entries(), (std::vector<TWindowEntry>{{second->Handle(), 0}}));
     EXPECT_EQ(WindowMessage::WindowOf(gone), nullptr);
     second->FAlphaMessages = 0;
     EXPECT_EQ(SendMessageW(gone, WM_ALPHABLENDSET, 4, 50), 0);
@@ -679,7 +679,7 @@ TEST_F(CommonFormTest, EachListedKindRegistersInItsOwnListAndEveryListIsWalked)
 {
     const struct {
         TWindowKind kind;
-        QStringList* list;
+        TWindowRegistry* list;
     } cases[] = {{TWindowKind::Send, &SendWindowList},
                  {TWindowKind::Absence, &AbsenceWindowList},
                  {TWindowKind::FileSend, &FileSendWindowList},
@@ -692,12 +692,12 @@ TEST_F(CommonFormTest, EachListedKindRegistersInItsOwnListAndEveryListIsWalked)
     // A window that exists once is in no list.
     TTestForm single(TWindowKind::Recv);
     for (const auto& c : cases) {
-        QStringList expected;
+        std::vector<TWindowEntry> expected;
         for (const auto& [kind, handle] : opened) {
             if (kind == c.kind)
-                expected << WindowListEntry(handle);
+                expected.push_back({handle, 0});
         }
-        EXPECT_EQ(*c.list, expected) << static_cast<int>(c.kind);
+        EXPECT_EQ(c.list->Entries(), expected) << static_cast<int>(c.kind);
     }
 
     std::vector<std::pair<TWindowKind, HWND>> walked;

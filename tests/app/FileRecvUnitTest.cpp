@@ -36,7 +36,8 @@ protected:
     {
         FEngine.sAccepted.clear();
         FileRecvFormShow(sName, iSize, QStringLiteral("見てね\r\n二行目"), iSocketNo,
-                         {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")});
+                         {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                         Services());
         TFileRecvForm* form = Window(iSocketNo);
         EXPECT_NE(form, nullptr);
         if (!form)
@@ -48,19 +49,21 @@ protected:
 
     static TFileRecvForm* Window(int iSocketNo)
     {
-        return qobject_cast<TFileRecvForm*>(
-            WindowMessage::WindowOf(FileWindowFind(FileRecvWindowList, iSocketNo)));
+        return qobject_cast<TFileRecvForm*>(WindowMessage::WindowOf(FileRecvWindowList.WindowOf(iSocketNo)));
     }
 
-    static void Send(TFileRecvForm* form, unsigned uMsg, WPARAM w = 0, LPARAM l = 0)
+    // What the engine tells of the window's offer, through its events.
+    void Progress(TFileRecvForm* form, int iPercent)
     {
-        SendMessageW(form->Handle(), uMsg, w, l);
+        emit FEvents.FileRecvProgress(form->SocketNo(), iPercent);
     }
+    void Ended(TFileRecvForm* form) { emit FEvents.FileRecvEnded(form->SocketNo()); }
+    void Failed(TFileRecvForm* form, int iError) { emit FEvents.FileRecvFailed(form->SocketNo(), iError); }
 
     // Closes the window registered with the offer, as the main window's end does.
     static void CallerCloses(int iSocketNo)
     {
-        if (HWND hWindow = FileWindowFind(FileRecvWindowList, iSocketNo))
+        if (HWND hWindow = FileRecvWindowList.WindowOf(iSocketNo))
             SendMessageW(hWindow, WM_CLOSE, 0, 0);
     }
 
@@ -95,10 +98,10 @@ TEST_F(FileRecvFormTest, ShowsTheOfferAndAcceptingAnswersThePathAndKeepsTheWindo
     EXPECT_EQ(ini.ReadString(QStringLiteral("FileRecvWindow"), QStringLiteral("Path"), QString()),
               ProgramDirectory);
 
-    Send(shown, WM_FILERECVING, 0, 42);
+    Progress(shown, 42);
     EXPECT_EQ(shown->StatusText(), QStringLiteral("ファイル受信中 42% 完了"));
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("42% 受信完了 - Parvane 2"));
-    Send(shown, WM_FILERECVEND);
+    Ended(shown);
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("ファイルの受信が完了しました。")});
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("ファイル受信完了 - Parvane 2"));
     FreeClosed();
@@ -233,7 +236,7 @@ TEST_F(FileRecvFormTest, AnErrorWhileWaitingEndsTheWindow)
     QPointer<TFileRecvForm> shown;
     const QString sAnswer = Offer([&](TFileRecvForm* form) {
         shown = form;
-        Send(form, WM_ERRORFILERECV, 0, FileRecvErrorClosed);
+        Failed(form, FileRecvErrorClosed);
         FreeClosed();
     });
     EXPECT_TRUE(sAnswer.isEmpty());
@@ -249,7 +252,7 @@ TEST_F(FileRecvFormTest, ACancelWhileWaitingRefusesSilentlyAndFreesTheWindow)
     QPointer<TFileRecvForm> shown;
     const QString sAnswer = Offer([&](TFileRecvForm* form) {
         shown = form;
-        Send(form, WM_ERRORFILERECV, 0, FileRecvErrorCancelled);
+        Failed(form, FileRecvErrorCancelled);
     });
     EXPECT_TRUE(sAnswer.isEmpty());
     EXPECT_TRUE(FBoxes.empty());
@@ -289,7 +292,7 @@ TEST_F(FileRecvFormTest, AnErrorWhileTheSaveDialogIsOpenIsToldWhenItCloses)
     const QString sAnswer = Offer([&](TFileRecvForm* form) {
         QTimer::singleShot(50, [&, form] {
             EXPECT_TRUE(form->NSaveDialog->DialogOpen());
-            Send(form, WM_ERRORFILERECV, 0, FileRecvErrorFile);
+            Failed(form, FileRecvErrorFile);
             sStatusInDialog = form->StatusText();
             iBoxesInDialog = FBoxes.size();
             form->NSaveDialog->reject();
@@ -315,7 +318,7 @@ TEST_F(FileRecvFormTest, AnErrorDuringTheOverwriteQuestionEndsTheOfferCleanly)
     const QString sAnswer = Offer([&](TFileRecvForm* form) {
         shown = form;
         FOnBox = [&, form] {
-            Send(form, WM_ERRORFILERECV, 0, FileRecvErrorClosed);
+            Failed(form, FileRecvErrorClosed);
             FreeClosed();
         };
         FAnswers = {MessageBox::IDOK, MessageBox::IDYES};
@@ -369,7 +372,7 @@ TEST_F(FileRecvFormTest, AnErrorUnderARealQuestionOfTheAcceptStepEndsTheOfferCle
                     return;
                 if (phase == WaitingForTheQuestion) {
                     phase = ErrorSent;
-                    Send(shown, WM_ERRORFILERECV, 0, FileRecvErrorClosed);
+                    Failed(shown, FileRecvErrorClosed);
                     phase = ErrorDone;
                     return;
                 }
@@ -437,7 +440,7 @@ TEST_F(FileRecvFormTest, TransfersEndingTogetherShowABoxEachAndEachWindowGoesWit
     EXPECT_TRUE(TestSupport::RunLoopUntil([&] {
         if (!bAllEnded) {
             for (const QPointer<TFileRecvForm>& form : shown)
-                Send(form, WM_FILERECVEND);
+                Ended(form);
             bAllEnded = true;
         }
         if (!bFirstAnswered) {
@@ -490,7 +493,7 @@ TEST_F(FileRecvFormTest, TheLastWordAnsweredAfterItsWindowWasClosedByHandTouches
     EXPECT_TRUE(TestSupport::RunLoopUntil([&] {
         switch (step) {
         case Ending:
-            Send(shown, WM_FILERECVEND);
+            Ended(shown);
             step = ClosingByHand;
             return false;
         case ClosingByHand:
@@ -580,12 +583,12 @@ TEST_F(FileRecvFormTest, ClosingARunningReceptionAsksAndACancelFreesTheWindowOnc
         form->btRecvClick();
     });
     ASSERT_TRUE(shown);
-    Send(shown, WM_FILERECVING, 0, 5);
+    Progress(shown, 5);
     FAnswers = {MessageBox::IDNO};
     shown->close();
     EXPECT_TRUE(shown->isVisible());
-    // The cancel's report reaches the window and closes it again while this close runs.
-    FEngine.OnCancel = [&](int) { Send(shown, WM_ERRORFILERECV, 0, FileRecvErrorCancelled); };
+    // A silent end reaches the window and closes it again while this close runs.
+    FEngine.OnCancel = [&](int) { SendMessageW(shown->Handle(), WM_FILEWINDOWCLOSE, 0, 0); };
     FAnswers = {MessageBox::IDYES};
     shown->close();
     EXPECT_EQ(FEngine.recvCancels, std::vector<int>{9});
@@ -607,7 +610,7 @@ TEST_F(FileRecvFormTest, ErrorsAfterAcceptingEndTheWindowWithTheirWarning)
         });
         ASSERT_TRUE(shown);
         FBoxes.clear();
-        Send(shown, WM_ERRORFILERECV, 0, iCode);
+        Failed(shown, iCode);
         const QString sText = FileErrorWarnings::Recv(iCode);
         EXPECT_EQ(BoxTexts(), sText.isEmpty() ? QStringList() : QStringList{sText}) << iCode;
         FreeClosed();
@@ -649,6 +652,7 @@ TEST_F(FileRecvFormTest, AnAcceptanceTheEngineNoLongerTakesChangesNothing)
             return TParvaneNetwork::TFileRecvAcceptResult::Ended;
         }
     } gone;
+    gone.pEvents = &FEvents;
     SetFileTransferEngine(&gone);
     QPointer<TFileRecvForm> shown;
     Offer([&](TFileRecvForm* form) {
@@ -662,6 +666,35 @@ TEST_F(FileRecvFormTest, AnAcceptanceTheEngineNoLongerTakesChangesNothing)
     EXPECT_EQ(shown->StatusText(), QStringLiteral("保存先ファイル名を指定してください"));
     shown->close();
     SetFileTransferEngine(&FEngine);
+}
+
+// The engine's events are keyed by the offer: the first window that holds it
+// hears, a later one with the same number and the window of another offer do not.
+TEST_F(FileRecvFormTest, AnEventReachesOnlyTheFirstWindowThatHoldsItsOffer)
+{
+    const TPeer peer{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
+    for (int iSocketNo : {5, 5, 6})
+        FileRecvFormShow(QStringLiteral("写真.png"), 10, QString(), iSocketNo, peer, Services());
+    ASSERT_EQ(FileRecvWindowList.size(), 3);
+    std::vector<QPointer<TFileRecvForm>> windows;
+    for (const TWindowEntry& entry : FileRecvWindowList)
+        windows.emplace_back(qobject_cast<TFileRecvForm*>(WindowMessage::WindowOf(entry.Window)));
+    for (const QPointer<TFileRecvForm>& window : windows)
+        ASSERT_TRUE(window);
+    const QString sWaiting = QStringLiteral("保存先ファイル名を指定してください");
+
+    emit FEvents.FileRecvProgress(5, 42);
+    emit FEvents.FileRecvProgress(7, 43);
+    emit FEvents.FileRecvProgress(0, 44);
+    EXPECT_EQ(windows[0]->StatusText(), QStringLiteral("ファイル受信中 42% 完了"));
+    EXPECT_EQ(windows[1]->StatusText(), sWaiting);
+    EXPECT_EQ(windows[2]->StatusText(), sWaiting);
+    EXPECT_TRUE(FBoxes.empty());
+
+    for (const QPointer<TFileRecvForm>& window : windows)
+        window->close();
+    FreeClosed();
+    EXPECT_TRUE(FileRecvWindowList.isEmpty());
 }
 
 // The user answering an offer is a key or a mouse button pressed anywhere in its
@@ -704,7 +737,7 @@ TEST_F(FileRecvFormTest, AnOfferThatGaveWaySaysSoInItsWindowUntilTheUserClosesIt
     QPointer<TFileRecvForm> shown;
     Offer([&](TFileRecvForm* form) {
         shown = form;
-        Send(form, WM_ERRORFILERECV, 0, FileRecvErrorGaveWay);
+        Failed(form, FileRecvErrorGaveWay);
     });
     FreeClosed();
     ASSERT_TRUE(shown);
@@ -719,7 +752,7 @@ TEST_F(FileRecvFormTest, AnOfferThatGaveWaySaysSoInItsWindowUntilTheUserClosesIt
     EXPECT_FALSE(shown->mmRecvFile->isEnabled());
     EXPECT_FALSE(shown->sbFileSearch->isEnabled());
     EXPECT_EQ(shown->focusWidget(), shown->btCancel);
-    EXPECT_EQ(FileWindowFind(FileRecvWindowList, 9), HWND{});
+    EXPECT_EQ(FileRecvWindowList.WindowOf(9), HWND{});
 
     shown->close();
     FreeClosed();
@@ -743,7 +776,7 @@ TEST_F(FileRecvFormTest, OnlyTheLatestWindowsOfOffersThatGaveWayStay)
         Offer(
             [&](TFileRecvForm* form) {
                 gone.push_back(form);
-                Send(form, WM_ERRORFILERECV, 0, FileRecvErrorGaveWay);
+                Failed(form, FileRecvErrorGaveWay);
             },
             20 + i);
         FreeClosed();

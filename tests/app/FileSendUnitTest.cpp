@@ -42,23 +42,25 @@ protected:
     // A window with its file filled in, and a count of its destructions.
     TFileSendForm* Open()
     {
-        TFileSendForm* form = FileSendFormShow(FFile, {QString(), QStringLiteral("PVHOST2"), "Parvane2"});
+        TFileSendForm* form =
+            FileSendFormShow(FFile, {QString(), QStringLiteral("PVHOST2"), "Parvane2"}, Services());
         QObject::connect(form, &QObject::destroyed, [this] { ++FFreed; });
         return form;
     }
 
     static int RegisteredSocket(const TFileSendForm* form)
     {
-        for (const QString& entry : FileSendWindowList)
-            if (WindowListHandle(entry) == form->Handle())
-                return WindowListSocket(entry);
-        return -1;
+        return FileSendWindowList.TransferOf(form->Handle());
     }
 
-    static void Send(TFileSendForm* form, unsigned uMsg, WPARAM w = 0, LPARAM l = 0)
+    // What the engine tells of the window's transfer, through its events.
+    void Started(TFileSendForm* form) { emit FEvents.FileSendStarted(form->SocketNo()); }
+    void Progress(TFileSendForm* form, int iPercent)
     {
-        SendMessageW(form->Handle(), uMsg, w, l);
+        emit FEvents.FileSendProgress(form->SocketNo(), iPercent);
     }
+    void Ended(TFileSendForm* form) { emit FEvents.FileSendEnded(form->SocketNo()); }
+    void Failed(TFileSendForm* form, int iError) { emit FEvents.FileSendFailed(form->SocketNo(), iError); }
 
     QString FFile;
     int FFreed = 0;
@@ -219,9 +221,9 @@ TEST_F(FileSendFormTest, RequestedSendingAndEndedAsTheEngineReports)
                            static_cast<QWidget*>(form->mmSendComment), static_cast<QWidget*>(form->btSend)})
         EXPECT_FALSE(input->isEnabled());
 
-    Send(form, WM_FILESENDSTART);
+    Started(form);
     EXPECT_EQ(form->StatusText(), QStringLiteral("ファイルの送信を開始します"));
-    Send(form, WM_FILESENDING, 0, 37);
+    Progress(form, 37);
     EXPECT_EQ(form->ProgressShown(), 37);
     EXPECT_EQ(form->StatusText(), QStringLiteral("ファイル送信中 37% 完了"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("37% 送信完了 - Parvane 2"));
@@ -232,7 +234,7 @@ TEST_F(FileSendFormTest, RequestedSendingAndEndedAsTheEngineReports)
         EXPECT_EQ(form->windowTitle(), QStringLiteral("ファイル送信完了 - Parvane 2"));
         EXPECT_EQ(RegisteredSocket(form), 0);
     };
-    Send(form, WM_FILESENDEND);
+    Ended(form);
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("ファイルの送信が完了しました。")});
     FreeClosed();
     EXPECT_EQ(FFreed, 1);
@@ -314,10 +316,10 @@ TEST_F(FileSendFormTest, EveryErrorCodeEndsTheWindowWithItsWarning)
         FFreed = 0;
         TFileSendForm* form = Open();
         form->btSendClick();
-        Send(form, WM_FILESENDING, 0, 12);
+        Progress(form, 12);
         QString sStatus;
         FOnBox = [&] { sStatus = form->StatusText(); };
-        Send(form, WM_ERRORFILESEND, 0, iCode);
+        Failed(form, iCode);
         FOnBox = nullptr;
         if (iCode == 2) {
             EXPECT_TRUE(FBoxes.empty());
@@ -336,7 +338,7 @@ TEST_F(FileSendFormTest, ClosingARunningTransferAsksAndACancelFreesTheWindowOnce
 {
     TFileSendForm* form = Open();
     form->btSendClick();
-    Send(form, WM_FILESENDSTART);
+    Started(form);
     FAnswers = {MessageBox::IDNO};
     form->close();
     ASSERT_EQ(BoxTexts(), QStringList{QStringLiteral("ファイルの送信をキャンセルしますか？")});
@@ -346,8 +348,8 @@ TEST_F(FileSendFormTest, ClosingARunningTransferAsksAndACancelFreesTheWindowOnce
     FreeClosed();
     EXPECT_EQ(FFreed, 0);
 
-    // The cancel's report reaches the window and closes it again while this close runs.
-    FEngine.OnCancel = [&](int) { Send(form, WM_ERRORFILESEND, 0, FileSendErrorCancelled); };
+    // A silent end reaches the window and closes it again while this close runs.
+    FEngine.OnCancel = [&](int) { SendMessageW(form->Handle(), WM_FILEWINDOWCLOSE, 0, 0); };
     FAnswers = {MessageBox::IDYES};
     form->close();
     EXPECT_EQ(FEngine.sendCancels, std::vector<int>{41});
@@ -362,7 +364,7 @@ TEST_F(FileSendFormTest, ATransferThatEndsDuringTheCancelQuestionClosesTheWindow
 {
     TFileSendForm* form = Open();
     form->btSendClick();
-    FOnBox = [&] { Send(form, WM_ERRORFILESEND, 0, FileSendErrorClosed); };
+    FOnBox = [&] { Failed(form, FileSendErrorClosed); };
     // The warning inside is answered first, then the question, with No.
     FAnswers = {MessageBox::IDOK, MessageBox::IDNO};
     form->close();
@@ -377,16 +379,31 @@ TEST_F(FileSendFormTest, ASocketChangeToNothingLeavesTheRequestWaitingAndTheClos
 {
     TFileSendForm* form = Open();
     form->btSendClick();
-    FileWindowSocketChange(FileSendWindowList, 41, 57);
-    Send(form, WM_FILESENDSOCKETCHANGE, 57);
+    emit FEvents.FileSendMoved(41, 57);
     EXPECT_EQ(form->SocketNo(), 57);
-    FileWindowSocketChange(FileSendWindowList, 57, 0);
-    Send(form, WM_FILESENDSOCKETCHANGE, 0);
+    EXPECT_EQ(RegisteredSocket(form), 57);
+    emit FEvents.FileSendMoved(57, 0);
     EXPECT_EQ(form->SocketNo(), 0);
+    EXPECT_EQ(RegisteredSocket(form), 0);
     EXPECT_EQ(form->StatusText(), QStringLiteral("ファイルの送信要求を行っています..."));
     form->close();
     EXPECT_TRUE(FBoxes.empty());
     EXPECT_TRUE(FEngine.sendCancels.empty());
+}
+
+// A transfer the engine moved is heard under its new number only.
+TEST_F(FileSendFormTest, AMovedTransferIsHeardUnderItsNewNumber)
+{
+    TFileSendForm* form = Open();
+    form->btSendClick();
+    emit FEvents.FileSendMoved(41, 57);
+    emit FEvents.FileSendProgress(41, 10);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("ファイルの送信要求を行っています..."));
+    emit FEvents.FileSendProgress(57, 30);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("ファイル送信中 30% 完了"));
+    FAnswers = {MessageBox::IDYES};
+    form->close();
+    EXPECT_EQ(FEngine.sendCancels, std::vector<int>{57});
 }
 
 // However fast the reports come, the window shows a few dozen of them a second,
@@ -400,7 +417,7 @@ TEST_F(FileSendFormTest, ProgressRepaintsAtMostAFewDozenTimesASecond)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i <= 100; ++i) {
-        Send(form, WM_FILESENDING, 0, i);
+        Progress(form, i);
         QCoreApplication::processEvents();
         QThread::usleep(2000);
     }
@@ -418,12 +435,12 @@ TEST_F(FileSendFormTest, APercentageStillWaitingIsShownBeforeAnError)
 {
     TFileSendForm* form = Open();
     form->btSendClick();
-    Send(form, WM_FILESENDING, 0, 10);
-    Send(form, WM_FILESENDING, 0, 64);
+    Progress(form, 10);
+    Progress(form, 64);
     EXPECT_EQ(form->ProgressShown(), 10);
     QString sCaption;
     FOnBox = [&] { sCaption = form->windowTitle(); };
-    Send(form, WM_ERRORFILESEND, 0, 1);
+    Failed(form, 1);
     EXPECT_EQ(sCaption, QStringLiteral("64% 送信完了 - Parvane 2"));
 }
 

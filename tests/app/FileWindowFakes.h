@@ -3,13 +3,14 @@
 // A fake engine for the file windows and a fixture with its own settings file
 // whose message boxes are answered by the test.
 
+#include "EngineEvents.h"
 #include "FileTransferEngine.h"
-#include "FileWindowRoute.h"
 #include "FileWindowRules.h"
 #include "MessageBox.h"
 #include "Settings.h"
 #include "SubUnit.h"
 #include "WaitUntil.h"
+#include "WindowServices.h"
 #include "WindowTest.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-// Reports the cancels as the engine does: at once, routed to the window of the transfer.
+// Reports the cancels as the engine does: at once, through the engine's events.
 struct TFakeFileEngine : TFileTransferEngine {
+    // Where the cancels are reported; none when nothing listens.
+    TEngineEvents* pEvents = nullptr;
     bool bLoggedIn = true;
     bool bAbsent = false;
     int iNextSocket = 41;
@@ -56,7 +59,8 @@ struct TFakeFileEngine : TFileTransferEngine {
     bool FileSendCancel(int iSocketNo) override
     {
         sendCancels.push_back(iSocketNo);
-        FileRoute(FileSendWindowList, iSocketNo, WM_ERRORFILESEND, 0, FileSendErrorCancelled);
+        if (pEvents)
+            emit pEvents->FileSendFailed(iSocketNo, FileSendErrorCancelled);
         if (OnCancel)
             OnCancel(iSocketNo);
         return true;
@@ -64,7 +68,8 @@ struct TFakeFileEngine : TFileTransferEngine {
     bool FileRecvCancel(int iSocketNo) override
     {
         recvCancels.push_back(iSocketNo);
-        FileRoute(FileRecvWindowList, iSocketNo, WM_ERRORFILERECV, 0, FileRecvErrorCancelled);
+        if (pEvents)
+            emit pEvents->FileRecvFailed(iSocketNo, FileRecvErrorCancelled);
         if (OnCancel)
             OnCancel(iSocketNo);
         return true;
@@ -99,6 +104,7 @@ protected:
         CustomizeFileSave = 0;
         CustomizeFileSaveSetPath.clear();
         SetFileTransferEngine(&FEngine);
+        FEngine.pEvents = &FEvents;
     }
 
     void TearDown() override
@@ -121,7 +127,14 @@ protected:
 
     static void FreeClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // What the windows are made with: the engine's events, which the test emits as the engine would.
+    TWindowServicesRef Services() const { return FServices; }
+
     TFakeFileEngine FEngine;
+    TEngineEvents FEvents;
+    std::shared_ptr<TWindowServices> FServicesRecord =
+        std::make_shared<TWindowServices>(TWindowServices{.Events = &FEvents});
+    TWindowServicesRef FServices{FServicesRecord};
     // Runs once, inside the next box, before it is answered.
     std::function<void()> FOnBox;
 };

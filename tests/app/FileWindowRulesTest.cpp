@@ -1,7 +1,7 @@
 #include "FileWindowRules.h"
 
 #include "FileErrorWarnings.h"
-#include "FileWindowRoute.h"
+#include "TransferPercents.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +91,7 @@ TEST(Percent, TruncatesInSixtyFourBitsAndCountsAnEmptyFileComplete)
     const qint64 k3GiB = 3LL * 1024 * 1024 * 1024;
     struct Case {
         qint64 iDone, iTotal;
-        LPARAM lExpected;
+        int iExpected;
     } const cases[] = {
         {0, 0, 100},
         {5, 0, 100},
@@ -106,7 +106,7 @@ TEST(Percent, TruncatesInSixtyFourBitsAndCountsAnEmptyFileComplete)
         {k3GiB * 2, k3GiB, 100},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Percent(c.iDone, c.iTotal), c.lExpected) << c.iDone << "/" << c.iTotal;
+        EXPECT_EQ(Percent(c.iDone, c.iTotal), c.iExpected) << c.iDone << "/" << c.iTotal;
 }
 
 TEST(FileSendRefusal, ChecksInOrderAndRefusesWhatIsNoRegularFile)
@@ -168,42 +168,32 @@ TEST(FileErrorTexts, EachCodeHasItsWarningAndTheCancelsNone)
     EXPECT_TRUE(FileRecvErrorText(1).isEmpty());
 }
 
-struct TPercentProbe : QObject {
-    std::vector<std::pair<unsigned, LPARAM>> got;
-    bool event(QEvent* e) override
-    {
-        if (e->type() != WindowMessage::Event::EventType())
-            return QObject::event(e);
-        auto* m = static_cast<WindowMessage::Event*>(e);
-        got.emplace_back(m->Msg, m->lParam);
-        return true;
-    }
-};
-
 // A large file reports a piece at a time; the window hears only of each new percentage.
-TEST(TFileWindowRoute, PassesOnOnlyAChangedPercentageAndForgetsAnEndedTransfer)
+TEST(TTransferPercents, PassesOnOnlyAChangedPercentageAndForgetsAnEndedTransfer)
 {
-    QStringList list;
-    TPercentProbe probe;
-    list << FileWindowListEntry(WindowMessage::HandleOf(&probe), 7);
-    TFileWindowRoute route(list, WM_FILERECVING);
+    TTransferPercents percents;
+    std::vector<int> passed;
     const qint64 total = 5LL * 1024 * 1024 * 1024;
     const qint64 piece = 8192;
+    const auto report = [&](int iTransfer, qint64 iDone, qint64 iTotal) {
+        if (const std::optional<int> percent = percents.Changed(iTransfer, iDone, iTotal))
+            passed.push_back(*percent);
+    };
     for (qint64 done = piece; done <= total; done += piece * 97)
-        route.Progress(7, done, total);
-    route.Progress(7, total, total);
-    route.Progress(8, 1, 2); // no window holds socket 8
-    ASSERT_EQ(probe.got.size(), 101u);
-    for (size_t i = 0; i < probe.got.size(); ++i)
-        EXPECT_EQ(probe.got[i], std::make_pair(WM_FILERECVING, LPARAM(i))) << i;
-    EXPECT_EQ(route.Tracked(), 2u);
-    route.Route(7, WM_FILERECVEND, 0, 0, true);
-    route.Route(8, WM_ERRORFILERECV, 0, 0, true);
-    EXPECT_EQ(route.Tracked(), 0u);
-    EXPECT_EQ(probe.got.back(), std::make_pair(WM_FILERECVEND, LPARAM(0)));
+        report(7, done, total);
+    report(7, total, total);
+    ASSERT_EQ(passed.size(), 101u);
+    for (size_t i = 0; i < passed.size(); ++i)
+        EXPECT_EQ(passed[i], int(i)) << i;
+    // Another transfer keeps its own percentage.
+    EXPECT_EQ(percents.Changed(8, 1, 2), std::optional<int>(50));
+    EXPECT_EQ(percents.Changed(7, total, total), std::nullopt);
+    EXPECT_EQ(percents.Tracked(), 2u);
+    percents.Forget(7);
+    percents.Forget(8);
+    EXPECT_EQ(percents.Tracked(), 0u);
     // A new report of the same percentage after an end is passed on again.
-    route.Progress(7, 1, 1);
-    EXPECT_EQ(probe.got.back(), std::make_pair(WM_FILERECVING, LPARAM(100)));
+    EXPECT_EQ(percents.Changed(7, 1, 1), std::optional<int>(100));
 }
 
 } // namespace

@@ -32,8 +32,8 @@ protected:
 
     void CloseWindows() override
     {
-        for (const QString& sEntry : QStringList(SendWindowList))
-            SendMessageW(WindowListHandle(sEntry), WM_CLOSE, 0, 0);
+        for (const HWND hWindow : SendWindowList.Windows())
+            SendMessageW(hWindow, WM_CLOSE, 0, 0);
         RecvFormRelease();
     }
 
@@ -88,8 +88,7 @@ protected:
         if (SendWindowList.isEmpty())
             return testing::AssertionFailure() << "no send window";
         return SendReachesTheColleague(
-            qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList.last()))),
-            sText);
+            qobject_cast<TSendForm*>(WindowMessage::WindowOf(SendWindowList.last().Window)), sText);
     }
 
     // The user writes sText in the send window and sends it; it reaches the colleague,

@@ -284,9 +284,9 @@ TEST_P(CloseQuestions, AskedInOrder)
     if (c.bUnread)
         MessageRecvQueue.Append({"text", "000000000001", false, "h", "PVHOST2", "Parvane2", "t"});
     // Two file windows: only the second is sending, which must still be noticed.
-    FileSendWindowList = {QStringLiteral("900001&|0&|")};
+    FileSendWindowList = {{900001, 0}};
     if (c.bFileSending)
-        FileSendWindowList << QStringLiteral("900002&|17&|");
+        FileSendWindowList.Add(900002, 17);
     if (c.bChat) {
         ASSERT_TRUE(form.PVN->ChatLogin());
     }
@@ -344,7 +344,7 @@ TEST_F(MainFormTest, TheSessionsEndAsksNothingLogsOutAndEndsTheLoops)
     int iTerminated = 0;
     form.OnTerminate = [&iTerminated] { ++iTerminated; };
     MessageRecvQueue.Append({"text", "000000000001", false, "h", "PVHOST2", "Parvane2", "t"});
-    FileSendWindowList = {QStringLiteral("900002&|17&|")};
+    FileSendWindowList = {{900002, 17}};
     ASSERT_TRUE(form.PVN->ChatLogin());
     form.SessionEnd();
     EXPECT_TRUE(FBoxes.empty());
@@ -728,37 +728,54 @@ TEST_F(MainFormTest, AnOfferRefusedForTheCapIsToldAsTheReceiversOwnLimit)
     EXPECT_FALSE(FBoxes[0].sText.contains(QStringLiteral("送信")));
 }
 
-TEST_F(MainFormTest, FileEventsReachTheFirstWindowOfTheirSocket)
+// The engine's file events come out of the main window's engine events keyed by
+// their transfer, a progress only when its percentage changed; a move forgets
+// the old number's percentage.
+TEST_F(MainFormTest, FileEventsComeOutKeyedByTheirTransfer)
 {
-    struct TProbe : QObject {
-        std::vector<std::tuple<unsigned, WPARAM, LPARAM>> got;
-        bool event(QEvent* e) override
-        {
-            if (e->type() != WindowMessage::Event::EventType())
-                return QObject::event(e);
-            auto* m = static_cast<WindowMessage::Event*>(e);
-            got.emplace_back(m->Msg, m->wParam, m->lParam);
-            return true;
-        }
-    } first, second, sender;
     TMainForm& form = Start();
-    const HWND h1 = WindowMessage::HandleOf(&first);
-    const HWND h2 = WindowMessage::HandleOf(&second);
-    const HWND h3 = WindowMessage::HandleOf(&sender);
-    FileRecvWindowList = {FileWindowListEntry(h1, 5), FileWindowListEntry(h2, 5)};
-    FileSendWindowList = {FileWindowListEntry(h3, 9)};
+    using E = std::tuple<std::string, int, int>;
+    std::vector<E> got;
+    TEngineEvents* events = &form.EngineEvents;
+    QObject::connect(events, &TEngineEvents::FileRecvProgress,
+                     [&](int t, int p) { got.emplace_back("RecvProgress", t, p); });
+    QObject::connect(events, &TEngineEvents::FileRecvEnded,
+                     [&](int t) { got.emplace_back("RecvEnded", t, 0); });
+    QObject::connect(events, &TEngineEvents::FileRecvFailed,
+                     [&](int t, int e) { got.emplace_back("RecvFailed", t, e); });
+    QObject::connect(events, &TEngineEvents::FileSendStarted,
+                     [&](int t) { got.emplace_back("SendStarted", t, 0); });
+    QObject::connect(events, &TEngineEvents::FileSendProgress,
+                     [&](int t, int p) { got.emplace_back("SendProgress", t, p); });
+    QObject::connect(events, &TEngineEvents::FileSendEnded,
+                     [&](int t) { got.emplace_back("SendEnded", t, 0); });
+    QObject::connect(events, &TEngineEvents::FileSendFailed,
+                     [&](int t, int e) { got.emplace_back("SendFailed", t, e); });
+    QObject::connect(events, &TEngineEvents::FileSendMoved,
+                     [&](int b, int a) { got.emplace_back("SendMoved", b, a); });
+    form.PVN->OnFileRecving(form.PVN.get(), 5, "", "", "", "", 1, 3);
     form.PVN->OnFileRecving(form.PVN.get(), 5, "", "", "", "", 1, 3);
     form.PVN->OnFileRecving(form.PVN.get(), 5, "", "", "", "", 5, 0);
     form.PVN->OnErrorFileRecv(form.PVN.get(), 5, "", "", "", "", 2);
     form.PVN->OnFileRecvEnd(form.PVN.get(), 6, "", "", "", "");
+    form.PVN->OnFileSendStart(form.PVN.get(), 9, "", "", "", "");
+    form.PVN->OnFileSending(form.PVN.get(), 9, "", "", "", "", 999, 1000);
     form.PVN->OnFileSendSocketChange(form.PVN.get(), 9, 12);
     form.PVN->OnFileSending(form.PVN.get(), 12, "", "", "", "", 999, 1000);
-    using M = std::tuple<unsigned, WPARAM, LPARAM>;
-    EXPECT_EQ(first.got,
-              (std::vector<M>{{WM_FILERECVING, 0, 33}, {WM_FILERECVING, 0, 100}, {WM_ERRORFILERECV, 0, 2}}));
-    EXPECT_TRUE(second.got.empty());
-    EXPECT_EQ(sender.got, (std::vector<M>{{WM_FILESENDSOCKETCHANGE, 12, 0}, {WM_FILESENDING, 0, 99}}));
-    EXPECT_EQ(WindowListSocket(FileSendWindowList[0]), 12);
+    form.PVN->OnFileSending(form.PVN.get(), 12, "", "", "", "", 1000, 1000);
+    form.PVN->OnFileSendEnd(form.PVN.get(), 12, "", "", "", "");
+    form.PVN->OnErrorFileSend(form.PVN.get(), 13, "", "", "", "", 4);
+    EXPECT_EQ(got, (std::vector<E>{{"RecvProgress", 5, 33},
+                                   {"RecvProgress", 5, 100},
+                                   {"RecvFailed", 5, 2},
+                                   {"RecvEnded", 6, 0},
+                                   {"SendStarted", 9, 0},
+                                   {"SendProgress", 9, 99},
+                                   {"SendMoved", 9, 12},
+                                   {"SendProgress", 12, 99},
+                                   {"SendProgress", 12, 100},
+                                   {"SendEnded", 12, 0},
+                                   {"SendFailed", 13, 4}}));
 }
 
 using TMessageProbe = TestSupport::MessageProbe;
@@ -772,18 +789,17 @@ TEST_F(MainFormTest, ClosingTellsEveryRegisteredWindow)
     std::array<HWND, 8> h{};
     for (size_t i = 0; i < probes.size(); ++i)
         h[i] = WindowMessage::HandleOf(&probes[i]);
-    SendWindowList = {WindowListEntry(h[0]), WindowListEntry(h[1])};
-    AbsenceWindowList = {WindowListEntry(h[2]), WindowListEntry(h[3])};
-    FileSendWindowList = {FileWindowListEntry(h[4], 0), FileWindowListEntry(h[5], 0)};
-    FileRecvWindowList = {FileWindowListEntry(h[6], 3), FileWindowListEntry(h[7], 4)};
+    SendWindowList = {{h[0]}, {h[1]}};
+    AbsenceWindowList = {{h[2]}, {h[3]}};
+    FileSendWindowList = {{h[4], 0}, {h[5], 0}};
+    FileRecvWindowList = {{h[6], 3}, {h[7], 4}};
     ASSERT_TRUE(form.FormClose());
     using M = std::tuple<unsigned, WPARAM, LPARAM>;
     for (int i : {0, 1, 2, 3})
         EXPECT_EQ(probes[i].got, (std::vector<M>{{WM_CLOSE, 0, 0}})) << i;
-    for (int i : {4, 5})
-        EXPECT_EQ(probes[i].got, (std::vector<M>{{WM_ERRORFILESEND, 0, 2}})) << i;
-    for (int i : {6, 7})
-        EXPECT_EQ(probes[i].got, (std::vector<M>{{WM_ERRORFILERECV, 0, 1}})) << i;
+    // The file windows go silently, as their transfers' cancels end them.
+    for (int i : {4, 5, 6, 7})
+        EXPECT_EQ(probes[i].got, (std::vector<M>{{WM_FILEWINDOWCLOSE, 0, 0}})) << i;
 }
 
 TEST_F(MainFormTest, MessageWithoutSenderMachineIsNotQueued)
@@ -1152,8 +1168,7 @@ TEST_F(MainFormTest, AwayAnswerOpensItsWindowOrTellsThereIsNone)
     form.AbsenceRequest("PVHOST2", "Parvane2");
     form.PVNAbsenceMessage(form.PVN.get(), "会議中", "花子", "PVHOST2", "Parvane2", "time");
     ASSERT_EQ(AbsenceWindowList.size(), 1);
-    auto* window =
-        qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(WindowListHandle(AbsenceWindowList[0])));
+    auto* window = qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(AbsenceWindowList[0].Window));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->PrMachine, QStringLiteral("PVHOST2"));
     EXPECT_EQ(window->PrDiscrimination, QStringLiteral("Parvane2"));
@@ -1185,8 +1200,8 @@ TEST_F(MainFormTest, AwayAnswersShowOnlyWhenAskedForEachInAWindowOfItsOwn)
     form.PVNAbsenceMessage(form.PVN.get(), "帰宅", "花子", "PVHOST2", "Parvane2", "time");
     ASSERT_EQ(AbsenceWindowList.size(), 2);
     QStringList slShown;
-    for (const QString& sEntry : AbsenceWindowList) {
-        auto* window = qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(WindowListHandle(sEntry)));
+    for (const TWindowEntry& entry : AbsenceWindowList) {
+        auto* window = qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(entry.Window));
         ASSERT_NE(window, nullptr);
         slShown << window->mmAbsenceMessage->toPlainText();
     }
@@ -1949,7 +1964,7 @@ TEST_F(MainFormTest, ASendWindowTheProgramMadeSendsThroughTheMainWindowsEngine)
     ASSERT_TRUE(OwnRowListed());
     form.Windows->SendFormShow(QString(), true, form.PVN->MachineName(), QStringLiteral("Parvane2"));
     ASSERT_FALSE(SendWindowList.isEmpty());
-    auto* send = qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList.last())));
+    auto* send = qobject_cast<TSendForm*>(WindowMessage::WindowOf(SendWindowList.last().Window));
     ASSERT_NE(send, nullptr);
     EXPECT_EQ(send->laTitle->text(), QStringLiteral("メッセージ送信 (送信先:Taro)"));
     send->mmSendMessage->setPlainText(QStringLiteral("自分へのメモ"));

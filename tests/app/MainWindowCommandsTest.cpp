@@ -28,8 +28,8 @@ class MainWindowCommandsTest : public MainFormFixture {
 protected:
     void CloseWindows() override
     {
-        for (const QString& sEntry : QStringList(AbsenceWindowList))
-            SendMessageW(WindowListHandle(sEntry), WM_CLOSE, 0, 0);
+        for (const HWND hWindow : AbsenceWindowList.Windows())
+            SendMessageW(hWindow, WM_CLOSE, 0, 0);
         QCoreApplication::processEvents();
         // The rows put in by hand were announced.
         delete NoticeForm;
@@ -183,8 +183,7 @@ TEST_F(MainWindowCommandsTest, ADoubleClickWritesToAPresentUserAndAsksAnAwayOneF
     DoubleClick(OwnRow());
     EXPECT_EQ(SendsOpened().size(), 1u);
     ASSERT_TRUE(WaitUntil([] { return AbsenceWindowList.size() == 1; }));
-    auto* window =
-        qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(WindowListHandle(AbsenceWindowList[0])));
+    auto* window = qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(AbsenceWindowList[0].Window));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->PrMachine, form.PVN->MachineName());
 }

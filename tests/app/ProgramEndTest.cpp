@@ -73,10 +73,9 @@ QString SmallFile()
     return sPath;
 }
 
-template <typename TForm> TForm* FirstOf(const QStringList& list)
+template <typename TForm> TForm* FirstOf(const TWindowRegistry& list)
 {
-    return list.isEmpty() ? nullptr
-                          : qobject_cast<TForm*>(WindowMessage::WindowOf(WindowListHandle(list[0])));
+    return list.isEmpty() ? nullptr : qobject_cast<TForm*>(WindowMessage::WindowOf(list[0].Window));
 }
 
 // A send window to this copy itself.
@@ -396,7 +395,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Hide)
-            WindowListRemove(FileRecvWindowList, WindowMessage::HandleOf(watched));
+            FileRecvWindowList.Remove(WindowMessage::HandleOf(watched));
         return false;
     }
 };
@@ -412,8 +411,7 @@ TEST_F(ProgramEndFileWindowsTest, WindowsThatLeaveTheirListAsTheyCloseAllCloseAt
         form.Windows->FileRecvFormShow(QStringLiteral("file%1.txt").arg(iSocket), 10, QString(), iSocket,
                                        peer);
         ASSERT_EQ(FileRecvWindowList.size(), qsizetype(windows.size() + 1));
-        auto* window =
-            qobject_cast<QWidget*>(WindowMessage::WindowOf(WindowListHandle(FileRecvWindowList.last())));
+        auto* window = qobject_cast<QWidget*>(WindowMessage::WindowOf(FileRecvWindowList.last().Window));
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->isVisible());
         windows.emplace_back(window);

@@ -55,8 +55,8 @@ class RecvWindowTest : public MainFormFixture {
 protected:
     void CloseWindows() override
     {
-        for (const QString& sEntry : QStringList(SendWindowList))
-            SendMessageW(WindowListHandle(sEntry), WM_CLOSE, 0, 0);
+        for (const HWND hWindow : SendWindowList.Windows())
+            SendMessageW(hWindow, WM_CLOSE, 0, 0);
         RecvFormRelease();
     }
 
@@ -72,7 +72,7 @@ protected:
     {
         if (SendWindowList.isEmpty())
             return nullptr;
-        return qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList.last())));
+        return qobject_cast<TSendForm*>(WindowMessage::WindowOf(SendWindowList.last().Window));
     }
 
     static void Shot(QWidget* window, const QString& sName)

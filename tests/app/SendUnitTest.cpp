@@ -59,7 +59,7 @@ protected:
         return ::SendFormShow(sMessage, bQuote, sMachines, sDiscriminations, this->FForm->Services());
     }
 
-    static bool Open(TSendForm* form) { return SendWindowList.contains(WindowListEntry(form->Handle())); }
+    static bool Open(TSendForm* form) { return SendWindowList.Contains(form->Handle()); }
 
     // Each log write's kind, sender, receivers and text.
     std::vector<QStringList> Writes() const { return FLog->Of("LogWrite"); }
@@ -492,7 +492,7 @@ TEST_F(SendWindowTest, MainWindowSendCommandOpensAWindowForTheSelection)
     ASSERT_TRUE(WaitUntil([&] { return main.miMessageSend->isEnabled(); }));
     main.miMessageSend->trigger();
     ASSERT_EQ(SendWindowList.size(), 1);
-    auto* form = qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(SendWindowList[0])));
+    auto* form = qobject_cast<TSendForm*>(WindowMessage::WindowOf(SendWindowList[0].Window));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->Targets(), (std::vector<TSendTarget>{{Own(), "Parvane2"}}));
 }
@@ -510,8 +510,8 @@ TEST_F(SendWindowTest, HotKeyAndTrayMenusOpenAWindowForTheirUser)
         item->trigger();
     }
     ASSERT_EQ(SendWindowList.size(), 2);
-    for (const QString& sEntry : SendWindowList) {
-        auto* form = qobject_cast<TSendForm*>(WindowMessage::WindowOf(WindowListHandle(sEntry)));
+    for (const TWindowEntry& entry : SendWindowList) {
+        auto* form = qobject_cast<TSendForm*>(WindowMessage::WindowOf(entry.Window));
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->Targets(), (std::vector<TSendTarget>{{Own(), "Parvane2"}}));
     }

@@ -79,43 +79,6 @@ TEST_F(MessageBoxShowTest, AskYesIsTrueOnlyWhenTheAnswerIsYes)
               MessageBox::MB_YESNO | MessageBox::MB_ICONQUESTION | MessageBox::MB_DEFBUTTON2);
 }
 
-TEST(FileWindowList, EventsFindTheWindowByItsSocketNumber)
-{
-    QStringList list = {FileWindowListEntry(0x10010, 0), FileWindowListEntry(0x10012, 7),
-                        FileWindowListEntry(0x10014, 9)};
-    EXPECT_EQ(list[1], QStringLiteral("65554&|7&|"));
-    EXPECT_EQ(FileWindowFind(list, 7), 0x10012u);
-    EXPECT_EQ(FileWindowFind(list, 9), 0x10014u);
-    // No window has socket 5; a window without a transfer holds 0, which no event carries.
-    EXPECT_EQ(FileWindowFind(list, 5), 0u);
-    EXPECT_EQ(FileWindowFind(list, 0), 0u);
-    EXPECT_EQ(FileWindowSocketChange(list, 0, 12), 0u);
-    EXPECT_EQ(list[0], QStringLiteral("65552&|0&|"));
-
-    EXPECT_EQ(FileWindowSocketChange(list, 7, 11), 0x10012u);
-    EXPECT_EQ(FileWindowFind(list, 7), 0u);
-    EXPECT_EQ(FileWindowFind(list, 11), 0x10012u);
-    EXPECT_EQ(FileWindowSocketChange(list, 42, 43), 0u);
-
-    FileWindowSocketSet(list, 0x10014, 0);
-    EXPECT_EQ(FileWindowFind(list, 9), 0u);
-    EXPECT_EQ(list[2], QStringLiteral("65556&|0&|"));
-
-    WindowListRemove(list, 0x10012);
-    EXPECT_EQ(list, QStringList({QStringLiteral("65552&|0&|"), QStringLiteral("65556&|0&|")}));
-    WindowListRemove(list, 0x99999);
-    EXPECT_EQ(list.size(), 2);
-}
-
-TEST(FileWindowList, EntryFieldsReadBack)
-{
-    EXPECT_EQ(WindowListHandle(QStringLiteral("65552")), 65552u);
-    EXPECT_EQ(WindowListHandle(QStringLiteral("65552&|3&|")), 65552u);
-    EXPECT_EQ(WindowListSocket(QStringLiteral("65552&|3&|")), 3);
-    EXPECT_EQ(WindowListHandle(QStringLiteral("junk")), 0u);
-    EXPECT_EQ(WindowListSocket(QStringLiteral("65552")), -1);
-}
-
 TEST(SystemMenuTrim, WindowKeepsOnlyItsCloseButtonAndItsSize)
 {
     QWidget window;

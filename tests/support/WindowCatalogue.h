@@ -240,30 +240,31 @@ inline std::vector<TCatalogueWindow> WindowCatalogue()
              FileRecvFormShow(QStringLiteral("会議資料.pdf"), 1234567,
                               QStringLiteral("三時の会議の資料です。\r\n二枚目に地図があります。"), kSocket,
                               CataloguePeer(), CatalogueServices());
-             several =
-                 qobject_cast<QWidget*>(WindowMessage::WindowOf(FileWindowFind(FileRecvWindowList, kSocket)));
+             several = qobject_cast<QWidget*>(WindowMessage::WindowOf(FileRecvWindowList.WindowOf(kSocket)));
              return several.data();
          },
          [] {
              // Ended as the main window ends a transfer whose owner left: no question.
              if (several)
-                 SendMessageW(WindowMessage::HandleOf(several.data()), WM_ERRORFILERECV, 0, 1);
+                 SendMessageW(WindowMessage::HandleOf(several.data()), WM_FILEWINDOWCLOSE, 0, 0);
              delete several.data();
          }});
     // The same window once its offer gave way to a newer one while every place was taken.
-    windows.push_back({QStringLiteral("filerecv-gaveway"),
-                       [] {
-                           constexpr int kSocket = 10;
-                           FileRecvFormShow(
-                               QStringLiteral("会議資料.pdf"), 1234567,
-                               QStringLiteral("三時の会議の資料です。\r\n二枚目に地図があります。"), kSocket,
-                               CataloguePeer(), CatalogueServices());
-                           const HWND hWindow = FileWindowFind(FileRecvWindowList, kSocket);
-                           SendMessageW(hWindow, WM_ERRORFILERECV, 0, TParvaneNetwork::FileRecvErrorGaveWay);
-                           several = qobject_cast<QWidget*>(WindowMessage::WindowOf(hWindow));
-                           return several.data();
-                       },
-                       severalClose});
+    windows.push_back(
+        {QStringLiteral("filerecv-gaveway"),
+         [] {
+             constexpr int kSocket = 10;
+             FileRecvFormShow(QStringLiteral("会議資料.pdf"), 1234567,
+                              QStringLiteral("三時の会議の資料です。\r\n二枚目に地図があります。"), kSocket,
+                              CataloguePeer(), CatalogueServices());
+             const HWND hWindow = FileRecvWindowList.WindowOf(kSocket);
+             // As the engine tells it, through the main window's engine events.
+             if (const std::unique_ptr<TMainForm>& main = CatalogueMainForm())
+                 emit main->EngineEvents.FileRecvFailed(kSocket, TParvaneNetwork::FileRecvErrorGaveWay);
+             several = qobject_cast<QWidget*>(WindowMessage::WindowOf(hWindow));
+             return several.data();
+         },
+         severalClose});
     windows.push_back({QStringLiteral("update"),
                        [] {
                            UpdateFormShow();
