@@ -418,9 +418,6 @@ public:
                                   QString& sTargetString);
     static QString StringToPassword(const QString& sData);
     static QString PasswordToString(const QString& sPassword);
-    // The same scrambling on bytes, as datagrams use it; empty for a malformed form.
-    static QByteArray BytesToPassword(const QByteArray& bytes);
-    static QByteArray PasswordToBytes(const QByteArray& password);
     static QString DomainToIPAddress(const QString& sDomain);
     static bool IPAddressCheck(QString& sIPAddress);
 
