@@ -1,6 +1,6 @@
 #include "DatagramFraming.h"
 
-#include "ParvaneNetwork.h"
+#include "PasswordScrambling.h"
 
 namespace DatagramFraming {
 
@@ -38,7 +38,7 @@ QByteArray FrameRecord(const QByteArray& body, bool bScramble)
 {
     QByteArray s = QByteArray::number(body.size()).rightJustified(kLengthHeaderSize, ' ') + body;
     s.replace(kLineBreak, kEscapedLineBreak);
-    return bScramble ? QByteArray("1") + TParvaneNetwork::BytesToPassword(s) : QByteArray("0") + s;
+    return bScramble ? QByteArray("1") + PasswordScrambling::BytesToPassword(s) : QByteArray("0") + s;
 }
 
 std::vector<QByteArray> CutIntoDatagrams(const QByteArray& framed, int iMaxDatagram)
@@ -87,7 +87,7 @@ RecordState UnframeRecord(const QByteArray& joined, QByteArray& body)
         // The offset pair and a pair for each byte: an odd or short form still lacks a piece.
         if (s.size() <= 3 || s.size() % 2 != 0)
             return RecordState::Incomplete;
-        s = TParvaneNetwork::PasswordToBytes(s);
+        s = PasswordScrambling::PasswordToBytes(s);
         if (s.isEmpty())
             return RecordState::Bad;
     }

@@ -2,6 +2,8 @@
 // two timer families and the re-reading of the local addresses after every tick.
 #include "ParvaneNetwork.h"
 
+#include "FileTransfers.h"
+
 #include <QTimerEvent>
 #include <arpa/inet.h>
 #include <atomic>
@@ -53,7 +55,8 @@ bool SetOption(int fd, int option)
 
 } // namespace
 
-TParvaneNetwork::TParvaneNetwork(QObject* parent) : QObject(parent)
+TParvaneNetwork::TParvaneNetwork(QObject* parent)
+    : QObject(parent), PrFiles(std::make_unique<TFileTransfers>(*this))
 {
     PrFTPMaxSendByte = kMaxUdpDatagram;
     PrMaxSendByte = std::min(kMaxDatagramByte, kMaxUdpDatagram);
@@ -65,7 +68,6 @@ TParvaneNetwork::TParvaneNetwork(QObject* parent) : QObject(parent)
     FFTPSendByte = kDefaultFTPSendByte;
     FFTPRecvByte = kDefaultFTPRecvByte;
     PrMonotonicClock = SteadyMilliseconds;
-    connect(&PrStallTimer, &QTimer::timeout, this, &TParvaneNetwork::FileStallCheck);
     PrAnswerTimer.setSingleShot(true);
     connect(&PrAnswerTimer, &QTimer::timeout, this, &TParvaneNetwork::RequestAnswersDue);
 }
@@ -74,8 +76,7 @@ TParvaneNetwork::~TParvaneNetwork()
 {
     if (FSocketNo != -1)
         ServiceEnd();
-    FileSendClear();
-    FileRecvClear();
+    PrFiles->Clear();
     for (QBasicTimer& timer : PrSendTimeoutTimer)
         timer.stop();
     // Whatever socket is still watched (none, normally) is closed with the engine.
@@ -92,8 +93,7 @@ bool TParvaneNetwork::ServiceStart()
     for (TPVN_RecvHistory& entry : PVS_RecvHistory)
         entry = TPVN_RecvHistory{};
     SendHistoryClear();
-    FileSendClear();
-    FileRecvClear();
+    PrFiles->Clear();
 
     FMachineName = GetLocalMachineName();
     GetLocalIPAddress(FIPAddress);

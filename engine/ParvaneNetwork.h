@@ -2,7 +2,6 @@
 
 #include "AnsiStringList.h"
 #include "DatagramReassembly.h"
-#include "FileDescriptor.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class TFileTransfers;
 class TParvaneNetwork;
 
 // The record being dispatched and the address it came from.
@@ -39,46 +39,6 @@ struct TPVN_SendHistory {
     QString MessageID;
     QString HostName; // the destination as the caller gave it; empty = the slot is free
     QString Discrimination;
-};
-
-// One outgoing file transfer.
-struct TPVN_FileSend {
-    int clsSocket = -1; // the socket descriptor of the transfer
-    int iStep = 0;      // 0 connecting or waiting for acceptance, 1 sending data, 2 all data sent
-    QString sSendUser;  // handle name "&|" address list "&|" identifier "&|"
-    QString sSendFile;
-    qint64 iSendFileSize = 0;
-    QString sSendFileComment;
-    qint64 iSendFileLocate = 0;
-    QByteArray sRecvData; // what the receiver has sent back so far
-    // The number the application knows the transfer by: never 0 or -1 and never
-    // reused, because the system hands out a closed descriptor again at once.
-    int TransferId = 0;
-    FileDescriptor File; // the file being read, kept open for the whole transfer
-    qint64 iProgressAt =
-        0; // steady milliseconds of the last byte sent or taken from the socket, once accepted
-    int iQueuedBytes = -1;  // what the socket still held at the last stall check
-    bool bSending = false;  // inside FileSendData, which yields between pieces
-    bool bEndEarly = false; // the end line came before the last piece had gone
-    QByteArray ReadAhead;   // file bytes from iReadAheadAt on, read in one go for many pieces
-    qint64 iReadAheadAt = 0;
-};
-
-// One incoming file transfer.
-struct TPVN_FileRecv {
-    int clsSocket = -1;
-    int iStep = 0;     // 0 waiting for the header, 1 receiving data, 2 all data received
-    QString sSendUser; // handle name "&|" machine name "&|" identifier "&|"
-    QString sRecvFile; // empty until accepted
-    qint64 iRecvFileSize = 0;
-    qint64 iRecvFileLocate = 0;
-    QByteArray sRecvData; // header bytes received so far
-    int TransferId = 0;
-    FileDescriptor File;     // the file being written, from acceptance to the last byte
-    bool bOffering = false;  // put to the application, not answered yet
-    bool bAnswering = false; // the user is answering the offer, which never gives way
-    QString sPeerAddress;    // where the connection came from, for the caps per peer
-    qint64 iProgressAt = 0;  // steady milliseconds of the last byte written, once accepted
 };
 
 // One peer of the table.
@@ -418,9 +378,6 @@ public:
                                   QString& sTargetString);
     static QString StringToPassword(const QString& sData);
     static QString PasswordToString(const QString& sPassword);
-    // The same scrambling on bytes, as datagrams use it; empty for a malformed form.
-    static QByteArray BytesToPassword(const QByteArray& bytes);
-    static QByteArray PasswordToBytes(const QByteArray& password);
     static QString DomainToIPAddress(const QString& sDomain);
     static bool IPAddressCheck(QString& sIPAddress);
 
@@ -463,6 +420,8 @@ protected:
 private:
     // The tests' and fuzz targets' one way in (tests/support/ParvaneNetworkSeam.h).
     friend class TParvaneNetworkSeam;
+    // The file transfers it owns work its sockets and raise its events.
+    friend class TFileTransfers;
 
     // --- Service, timers and the local addresses (ParvaneNetwork.cpp)
     void RecvDataBackReset();
@@ -493,6 +452,8 @@ private:
     void SocketWriteReady(int iSocket, quint64 iSerial);
     void SocketConnectTimeout(int iSocket, quint64 iSerial);
     void AcceptConnection();
+    // Rests the listening socket for PrAcceptRetryMs after an accept that failed.
+    void AcceptPause();
     static int ErrnoToWSA(int iErrno);
 
     // --- Datagram transport (ParvaneNetworkDatagram.cpp)
@@ -601,57 +562,9 @@ private:
     // Empties slot iSlot and stops its timer, so no stale time-out can follow.
     void SendHistoryFree(int iSlot);
 
-    // --- File transfer (ParvaneNetworkFile.cpp)
-    TPVN_FileSend* FileSendAdd();
-    TPVN_FileRecv* FileRecvAdd();
-    TPVN_FileSend* FileSendFind(int iSocket) const;
-    TPVN_FileRecv* FileRecvFind(int iSocket) const;
-    void FileSendDelete(int iSocket);
-    void FileRecvDelete(int iSocket);
-    void FileSendClear();
-    void FileRecvClear();
-    void FileSocketClose(int iSocket);
-    bool FileSocketSendText(int iSocket, const QString& sText);
-    bool FileSendData(int iSocket);
-    bool FileSocketRead(int iSocket);
+    // --- File transfer (FileTransfers.h; the entry points in ParvaneNetworkFile.cpp)
     // Every transfer ends as by its cancel (log-out).
     void FileTransferCancelAll();
-    // A connection accepted on the listening socket whose notifications are set up:
-    // the new incoming record. False when it cannot be tracked (the caller closes it).
-    bool FileRecvAccepted(int iSocket);
-    // The notices of a socket that is neither the UDP nor the listening socket.
-    void FileConnectNotify(int iSocket, int iError);
-    void FileWriteNotify(int iSocket, int iError);
-    void FileReadNotify(int iSocket, int iError);
-    void FileCloseNotify(int iSocket, int iError);
-    // Transfers by the number the application knows them by.
-    TPVN_FileSend* FileSendFindId(int iTransferId) const;
-    TPVN_FileRecv* FileRecvFindId(int iTransferId) const;
-    bool FileSocketSendBytes(int iSocket, const QByteArray& bytes);
-    // Each closes the transfer's socket and drops its record before raising the event,
-    // so a handler that starts a new transfer cannot lose it to a late close.
-    void FileSendFail(TPVN_FileSend* record, int iError);
-    void FileRecvFail(TPVN_FileRecv* record, int iError, bool bDeleteFile);
-    void FileSendSucceeded(TPVN_FileSend* record);
-    void FileRecvSucceeded(TPVN_FileRecv* record);
-    void FileSendFailover(TPVN_FileSend* record);
-    void FileRecvOffer(TPVN_FileRecv* record);
-    // Where a new offer from sPeerAddress may wait: a free place, the place of the
-    // waiting offer that gives way to it (its transfer number), or none.
-    struct TFileOfferPlace {
-        bool bPlace = false;
-        int iGivesWay = 0;
-    };
-    TFileOfferPlace FileOfferPlace(const QString& sPeerAddress) const;
-    TFileRecvAcceptResult FileRecvCreate(TPVN_FileRecv* record, const QString& sFileName, bool bReplace);
-    // Ends the accepted transfers that have not moved for PrTransferStallMs.
-    void FileStallCheck();
-    void FileStallWatch();
-    void AcceptPause();
-    // False when the transfer ended here.
-    bool FileRecvWrite(TPVN_FileRecv* record, const char* pData, qint64 iLength, qint64 iPiece,
-                       bool bCheckSize);
-    void FileSendReply(TPVN_FileSend* record, const QByteArray& bytes);
 
     // Fields.
     TPVN_RecvInformation PVS_RecvInformation;
@@ -669,8 +582,8 @@ private:
     std::deque<TReadNotice> PrReadNotices; // oldest first, ReadNoticeMemoryCount at most
     int PrMaxSendByte = 0;
     int PrFTPMaxSendByte = 0;
-    std::vector<std::unique_ptr<TPVN_FileSend>> PrFTPSend;
-    std::vector<std::unique_ptr<TPVN_FileRecv>> PrFTPRecv;
+    // The transfers both ways; they send through this engine's sockets and raise its events.
+    std::unique_ptr<TFileTransfers> PrFiles;
     QString FDiscrimination;
     int FVersion = 0;
     quint32 FHandle = 0;
@@ -710,10 +623,7 @@ private:
     int PrNoticesQueued = 0;
     quint64 PrNextSerial = 1;
     int PrLastError = 0;
-    int PrNextTransferId = 1;
     int PrConnectTimeoutMs = 21000;
-    int PrFileHeaderTimeoutMs = FileHeaderTimeoutMs;
-    int PrTransferStallMs = FileTransferStallMs;
     int PrAcceptRetryMs = FileAcceptRetryMs;
     int PrAcceptFailures = 0; // accepts that failed for want of a descriptor or memory
     // The bound on answers as a schedule: the monotonic millisecond at which the next
@@ -732,7 +642,6 @@ private:
     // The last answer to each address that asked, within RequestAnswerMemoryMs.
     std::map<QString, qint64> PrAnsweredAt;
     QTimer PrAnswerTimer;
-    QTimer PrStallTimer;
     QBasicTimer PrRecvPurgeTimer;
     QBasicTimer PrRecvDueTimer; // runs the purge early when borrowed copies are due
     std::array<QBasicTimer, SendHistoryCount + 1> PrSendTimeoutTimer;

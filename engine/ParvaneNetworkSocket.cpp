@@ -5,6 +5,7 @@
 // would re-enter them. Notices travel through the event queue in the order
 // they arose; one whose socket has gone (or whose descriptor now belongs to
 // another socket) is dropped when it comes up.
+#include "FileTransfers.h"
 #include "ParvaneNetwork.h"
 
 #include <QAbstractEventDispatcher>
@@ -372,16 +373,16 @@ void TParvaneNetwork::SocketNotify(int iSocket, int iEvent, int iError)
     }
     switch (iEvent) {
     case FD_CONNECT:
-        FileConnectNotify(iSocket, iError);
+        PrFiles->ConnectNotify(iSocket, iError);
         break;
     case FD_WRITE:
-        FileWriteNotify(iSocket, iError);
+        PrFiles->WriteNotify(iSocket, iError);
         break;
     case FD_READ:
-        FileReadNotify(iSocket, iError);
+        PrFiles->ReadNotify(iSocket, iError);
         break;
     case FD_CLOSE:
-        FileCloseNotify(iSocket, iError);
+        PrFiles->CloseNotify(iSocket, iError);
         break;
     default:
         break;
@@ -399,7 +400,7 @@ void TParvaneNetwork::AcceptConnection()
         return;
     }
     // A connection the engine cannot watch or track would only leak its descriptor.
-    if (!SocketSelect(fd, FD_READ | FD_CLOSE) || !FileRecvAccepted(fd))
+    if (!SocketSelect(fd, FD_READ | FD_CLOSE) || !PrFiles->Accepted(fd))
         SocketClose(fd);
 }
 

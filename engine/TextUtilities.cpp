@@ -1,7 +1,7 @@
 // The text, scrambling and address routines of TParvaneNetwork.
 #include "AnsiCodePage.h"
 #include "ParvaneNetwork.h"
-#include "SystemClock.h"
+#include "PasswordScrambling.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -15,25 +15,6 @@ namespace {
 
 // Windows computer names hold at most 15 characters.
 constexpr int kMaxMachineNameLength = 15;
-// Scrambling offsets lie in 50..199.
-constexpr int kScrambleOffsetBase = 50;
-constexpr int kScrambleOffsetRange = 150;
-
-char HexDigit(int v)
-{
-    return "0123456789ABCDEF"[v & 0xF];
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // One part of an address as inet_addr reads it: "0x" hexadecimal, a leading 0 octal, else decimal.
 std::optional<std::uint64_t> ParseAddressPart(QStringView part)
@@ -53,7 +34,7 @@ std::optional<std::uint64_t> ParseAddressPart(QStringView part)
     std::uint64_t value = 0;
     for (qsizetype i = start; i < part.size(); ++i) {
         char16_t c = part[i].unicode();
-        int digit = c < 0x80 ? HexValue(static_cast<char>(c)) : -1;
+        int digit = c < 0x80 ? PasswordScrambling::HexValue(static_cast<char>(c)) : -1;
         if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * base + digit;
@@ -140,53 +121,14 @@ void TParvaneNetwork::StringReplacement(const QString& sBeforeString, const QStr
     sTargetString.replace(sBeforeString, sAfterString, Qt::CaseSensitive);
 }
 
-// The scrambled form: the offset k (50..199) as two upper-case hexadecimal digits, then (b + k)
-// modulo 256 of every byte b the same way. Datagrams scramble their bytes with it too.
-QByteArray TParvaneNetwork::BytesToPassword(const QByteArray& bytes)
-{
-    const int k = kScrambleOffsetBase + SystemClock::Random(kScrambleOffsetRange);
-    QByteArray out;
-    out.reserve(2 + 2 * bytes.size());
-    out.append(HexDigit(k >> 4)).append(HexDigit(k));
-    for (char b : bytes) {
-        const int v = (static_cast<unsigned char>(b) + k) & 0xFF;
-        out.append(HexDigit(v >> 4)).append(HexDigit(v));
-    }
-    return out;
-}
-
-// Empty for every malformed form: 3 bytes or fewer, an odd length, a pair that is not hexadecimal.
-QByteArray TParvaneNetwork::PasswordToBytes(const QByteArray& password)
-{
-    if (password.size() <= 3 || password.size() % 2 != 0)
-        return QByteArray();
-    auto pairAt = [&password](qsizetype i) {
-        const int hi = HexValue(password[i]);
-        const int lo = HexValue(password[i + 1]);
-        return (hi < 0 || lo < 0) ? -1 : hi * 16 + lo;
-    };
-    const int k = pairAt(0);
-    if (k < 0)
-        return QByteArray();
-    QByteArray bytes;
-    bytes.reserve(password.size() / 2 - 1);
-    for (qsizetype i = 2; i < password.size(); i += 2) {
-        const int v = pairAt(i);
-        if (v < 0)
-            return QByteArray();
-        bytes.append(static_cast<char>((v - k) & 0xFF));
-    }
-    return bytes;
-}
-
 QString TParvaneNetwork::StringToPassword(const QString& sData)
 {
-    return QString::fromLatin1(BytesToPassword(AnsiCodePage::Encode(sData)));
+    return QString::fromLatin1(PasswordScrambling::BytesToPassword(AnsiCodePage::Encode(sData)));
 }
 
 QString TParvaneNetwork::PasswordToString(const QString& sPassword)
 {
-    return AnsiCodePage::Decode(PasswordToBytes(AnsiCodePage::Encode(sPassword)));
+    return AnsiCodePage::Decode(PasswordScrambling::PasswordToBytes(AnsiCodePage::Encode(sPassword)));
 }
 
 QString TParvaneNetwork::DomainToIPAddress(const QString& sDomain)

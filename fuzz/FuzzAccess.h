@@ -32,8 +32,8 @@ public:
         TPVN_FileSend* record = FileSendAdd(e, id);
         record->clsSocket = fd;
         record->TransferId = id;
-        record->sSendUser = handle + TParvaneNetwork::FieldSeparator + addresses +
-                            TParvaneNetwork::FieldSeparator + dis + TParvaneNetwork::FieldSeparator;
+        record->Peer = TPVNPeer{handle, QString(), dis};
+        record->AddressList = addresses;
         record->sSendFile = file;
         record->iSendFileSize = size;
         record->sSendFileComment = comment;

@@ -3,7 +3,8 @@
 // The one window that tests and fuzz targets have into the engine's private
 // parts: each routine reaches one member, and what a suite builds from them
 // (a service without sockets, a LAN of one) lives with that suite. The engine
-// names only this class as its friend.
+// and its file transfers name only this class as their friend from outside.
+#include "FileTransfers.h"
 #include "ParvaneNetwork.h"
 #include "TransferNumbers.h"
 
@@ -116,8 +117,8 @@ public:
     }
     static void SetSendTimeout(TParvaneNetwork& e, int ms) { e.PrSendTimeoutMs = ms; }
     static void SetConnectTimeout(TParvaneNetwork& e, int ms) { e.PrConnectTimeoutMs = ms; }
-    static void SetHeaderTimeout(TParvaneNetwork& e, int ms) { e.PrFileHeaderTimeoutMs = ms; }
-    static void SetStallTime(TParvaneNetwork& e, int ms) { e.PrTransferStallMs = ms; }
+    static void SetHeaderTimeout(TParvaneNetwork& e, int ms) { e.PrFiles->PrHeaderTimeoutMs = ms; }
+    static void SetStallTime(TParvaneNetwork& e, int ms) { e.PrFiles->PrStallMs = ms; }
     static void StartPurgeTimer(TParvaneNetwork& e) { e.PrRecvPurgeTimer.start(e.PrRecvPurgeIntervalMs, &e); }
     static void StartSendTimeout(TParvaneNetwork& e, int slot) { e.SendTimeoutStart(slot); }
     static bool PurgeTimerActive(const TParvaneNetwork& e) { return e.PrRecvPurgeTimer.isActive(); }
@@ -166,28 +167,31 @@ public:
     {
         auto record = std::make_unique<TPVN_FileRecv>();
         record->clsSocket = fd;
-        e.PrFTPRecv.push_back(std::move(record));
+        e.PrFiles->PrRecv.push_back(std::move(record));
     }
     // An accepted connection on fd, as the listening socket would hand it over;
     // false when the engine refuses to track it (it then closes nothing).
-    static bool AcceptIncoming(TParvaneNetwork& e, int fd) { return e.FileRecvAccepted(fd); }
+    static bool AcceptIncoming(TParvaneNetwork& e, int fd) { return e.PrFiles->Accepted(fd); }
     // A new sending record with a number of its own, for the caller to fill.
     static TPVN_FileSend* FileSendAdd(TParvaneNetwork& e, int& iTransferId)
     {
-        iTransferId = TakeTransferNumber(e.PrNextTransferId);
-        return e.FileSendAdd();
+        iTransferId = TakeTransferNumber(e.PrFiles->PrNextTransferId);
+        return e.PrFiles->SendAdd();
     }
     // The socket of the reception with that number; nullopt when there is none.
     static std::optional<int> RecvSocket(const TParvaneNetwork& e, int iTransferId)
     {
-        const TPVN_FileRecv* record = e.FileRecvFindId(iTransferId);
+        const TPVN_FileRecv* record = e.PrFiles->RecvFindId(iTransferId);
         if (!record)
             return std::nullopt;
         return record->clsSocket;
     }
-    static void Connected(TParvaneNetwork& e, int fd, int error) { e.FileConnectNotify(fd, error); }
-    static void ReadReady(TParvaneNetwork& e, int fd) { e.FileReadNotify(fd, 0); }
-    static void WriteReady(TParvaneNetwork& e, int fd) { e.FileWriteNotify(fd, 0); }
-    static void Closed(TParvaneNetwork& e, int fd) { e.FileCloseNotify(fd, 0); }
-    static std::size_t Transfers(const TParvaneNetwork& e) { return e.PrFTPSend.size() + e.PrFTPRecv.size(); }
+    static void Connected(TParvaneNetwork& e, int fd, int error) { e.PrFiles->ConnectNotify(fd, error); }
+    static void ReadReady(TParvaneNetwork& e, int fd) { e.PrFiles->ReadNotify(fd, 0); }
+    static void WriteReady(TParvaneNetwork& e, int fd) { e.PrFiles->WriteNotify(fd, 0); }
+    static void Closed(TParvaneNetwork& e, int fd) { e.PrFiles->CloseNotify(fd, 0); }
+    static std::size_t Transfers(const TParvaneNetwork& e)
+    {
+        return e.PrFiles->PrSend.size() + e.PrFiles->PrRecv.size();
+    }
 };
