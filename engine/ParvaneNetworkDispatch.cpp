@@ -23,22 +23,23 @@ bool IsLoopback(const QString& sAddress)
 
 } // namespace
 
-void TParvaneNetwork::DispatchPacket()
+void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sSender)
 {
-    const QString id = PVS_RecvInformation.RecvData.left(kPacketIdLength);
-    const QString data = PVS_RecvInformation.RecvData.mid(kPacketIdLength);
+    const QString id = sRecvData.left(kPacketIdLength);
+    // The handler's own copy: a nested event loop inside an event may dispatch the next record.
+    const TPVNRecord record{sRecvData.mid(kPacketIdLength), sSender};
+    const QString& data = record.Text;
     for (const TPVN_RecvHistory& entry : PVS_RecvHistory) {
         if (entry.SendTime == id)
             return;
     }
     for (int i = RecvHistoryCount - 1; i > 0; --i)
         PVS_RecvHistory[static_cast<std::size_t>(i)] = PVS_RecvHistory[static_cast<std::size_t>(i - 1)];
-    PVS_RecvHistory[0] = TPVN_RecvHistory{id, PVS_RecvInformation.HostName};
-    PVS_RecvInformation.RecvData = data;
+    PVS_RecvHistory[0] = TPVN_RecvHistory{id, sSender};
 
     if (!FLoginStates)
         return;
-    using Handler = void (TParvaneNetwork::*)(const QString&);
+    using Handler = void (TParvaneNetwork::*)(const TPVNRecord&);
     struct Route {
         const QString* Keyword;
         Handler Handle;
@@ -76,12 +77,12 @@ void TParvaneNetwork::DispatchPacket()
         if (route.MachineField != 0) {
             const QString machine = StringSplit(data, route.MachineField);
             const QString discrimination = StringSplit(data, route.DiscriminationField);
-            if (ClaimsThisCopyFalsely(machine, discrimination, PVS_RecvInformation.HostName))
+            if (ClaimsThisCopyFalsely(machine, discrimination, sSender))
                 return;
             if (route.bNotesSource)
-                LoginUserHeardFrom(machine, discrimination, PVS_RecvInformation.HostName);
+                LoginUserHeardFrom(machine, discrimination, sSender);
         }
-        (this->*route.Handle)(data);
+        (this->*route.Handle)(record);
         return;
     }
 }

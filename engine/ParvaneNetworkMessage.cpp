@@ -152,14 +152,13 @@ bool TParvaneNetwork::SendMenuNothing(const QString& sIPAddress, const QString& 
         QString());
 }
 
-void TParvaneNetwork::RecvOpenCheck(const QString& sData)
+void TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     const int found = LoginUserIndex(f(4), f(5));
-    if (found < 0 ||
-        !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], PVS_RecvInformation.HostName))
+    if (found < 0 || !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], record.Sender))
         return;
     const QString handle = FLoginUser[static_cast<std::size_t>(found)].Handle;
     if (!ReadNoticeFirst(f(6), f(4), f(5)))
@@ -180,32 +179,32 @@ bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& 
     return true;
 }
 
-void TParvaneNetwork::RecvHuzaiCheck(const QString& sData)
+void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
-    RequestAnswerQueue(TRequestAnswer::Absence, f(3), f(4));
+    RequestAnswerQueue(TRequestAnswer::Absence, record.Sender, f(3), f(4));
 }
 
-void TParvaneNetwork::RecvHuzaiMessage(const QString& sData)
+void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnAbsenceMessage)
         OnAbsenceMessage(this, f(6), f(3), f(4), f(5), ReceiveTime());
 }
 
-void TParvaneNetwork::RecvMenuCheck(const QString& sData)
+void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (FMenu && OnMenuRequest)
         OnMenuRequest(this, f(3), f(4), f(6));
     else
-        RequestAnswerQueue(TRequestAnswer::MenuNothing, f(5), f(6));
+        RequestAnswerQueue(TRequestAnswer::MenuNothing, record.Sender, f(5), f(6));
 }
 
 namespace {
@@ -226,12 +225,11 @@ RequestFavour FavourOf(const Request& request, const std::map<QString, qint64>& 
 
 } // namespace
 
-void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress,
-                                         const QString& sDiscrimination)
+void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sSender,
+                                         const QString& sIPAddress, const QString& sDiscrimination)
 {
-    const QString& sender = PVS_RecvInformation.HostName;
     const TRequestWaiting request{
-        kind, sIPAddress, sDiscrimination, sender, IsAnnouncedAddress(sender), PrMonotonicClock()};
+        kind, sIPAddress, sDiscrimination, sSender, IsAnnouncedAddress(sSender), PrMonotonicClock()};
     const auto full = [this] {
         return PrRequestsWaiting.size() >= static_cast<std::size_t>(RequestAnswerWaitingMax);
     };
@@ -289,18 +287,18 @@ void TParvaneNetwork::RequestAnswersDue()
         PrAnswerTimer.start(static_cast<int>(std::max<qint64>(1, PrAnswerDueAt - kAhead - now)));
 }
 
-void TParvaneNetwork::RecvMenuNothing(const QString& sData)
+void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnMenuNothing)
         OnMenuNothing(this, f(3), f(4), f(5));
 }
 
-void TParvaneNetwork::RecvMessage(const QString& sData)
+void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     SendMessageOk(f(7), f(5), f(6));
@@ -308,9 +306,9 @@ void TParvaneNetwork::RecvMessage(const QString& sData)
         OnMessage(this, f(8), f(7), f(9) == QStringLiteral("1"), f(3), f(4), f(6), ReceiveTime());
 }
 
-void TParvaneNetwork::RecvMessageOk(const QString& sData)
+void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     const QString id = f(6);
@@ -324,45 +322,45 @@ void TParvaneNetwork::RecvMessageOk(const QString& sData)
         OnMessageOk(this, id, f(3), f(4), f(5));
 }
 
-void TParvaneNetwork::RecvInputSelect(const QString& sData)
+void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnInputSelect)
         OnInputSelect(this, f(7), f(8), f(9), f(6), f(3), f(4), f(5));
 }
 
-void TParvaneNetwork::RecvInputLine(const QString& sData)
+void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnInputLine)
         OnInputLine(this, f(7), f(8), f(6), f(3), f(4), f(5), LooseInteger(f(9)) != 0);
 }
 
-void TParvaneNetwork::RecvInputText(const QString& sData)
+void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnInputText)
         OnInputText(this, f(7), f(6), f(3), f(4), f(5));
 }
 
-void TParvaneNetwork::RecvInputReturn(const QString& sData)
+void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnInputReturn)
         OnInputReturn(this, f(6), f(7), f(3), f(4), f(5));
 }
 
-void TParvaneNetwork::RecvInputMessage(const QString& sData)
+void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     if (OnInputMessage)

@@ -157,22 +157,21 @@ bool TParvaneNetwork::SendLoginOk(const QString& sIPAddress, const QString& sDis
                       QString());
 }
 
-void TParvaneNetwork::RecvLogin(const QString& sData)
+void TParvaneNetwork::RecvLogin(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     SendLoginOk(f(2), f(3));
     const auto numbers = ConvertPresence(f(5), f(6), f(7), f(8), f(9));
     if (!numbers)
         return;
     const bool listed = !f(10).isEmpty();
     LoginUserSet(f(1), f(3), listed ? f(10) : f(2), f(4), numbers->Version, numbers->Absence,
-                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort,
-                 PVS_RecvInformation.HostName);
+                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
 }
 
-void TParvaneNetwork::RecvLoginOk(const QString& sData)
+void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     if (!IsAddressedHere(f(1), f(2)))
         return;
     // The answer this copy gave its own LOGIN; the own entry came from the LOGIN itself.
@@ -183,37 +182,35 @@ void TParvaneNetwork::RecvLoginOk(const QString& sData)
         return;
     const bool listed = !f(12).isEmpty();
     LoginUserSet(f(3), f(5), listed ? f(12) : f(4), f(6), numbers->Version, numbers->Absence,
-                 listed ? f(13) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort,
-                 PVS_RecvInformation.HostName);
+                 listed ? f(13) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
 }
 
-void TParvaneNetwork::RecvInfoChange(const QString& sData)
+void TParvaneNetwork::RecvInfoChange(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsFromListedPeer(f(1), f(2), PVS_RecvInformation.HostName))
+    const RecordFields f(record.Text);
+    if (!IsFromListedPeer(f(1), f(2), record.Sender))
         return;
     const auto numbers = ConvertPresence(f(5), f(6), f(7), f(8), f(9));
     if (!numbers)
         return;
     const bool listed = !f(10).isEmpty();
     LoginUserSet(f(1), f(2), listed ? f(10) : f(3), f(4), numbers->Version, numbers->Absence,
-                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort,
-                 PVS_RecvInformation.HostName);
+                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
 }
 
-void TParvaneNetwork::RecvLogout(const QString& sData)
+void TParvaneNetwork::RecvLogout(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsFromListedPeer(f(1), f(2), PVS_RecvInformation.HostName))
+    const RecordFields f(record.Text);
+    if (!IsFromListedPeer(f(1), f(2), record.Sender))
         return;
     LoginUserDelete(f(1), f(2));
 }
 
-void TParvaneNetwork::RecvChatMessage(const QString& sData)
+void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
 {
     if (!FChat || !OnChatMessage)
         return;
-    const RecordFields f(sData);
+    const RecordFields f(record.Text);
     OnChatMessage(this, f(6), f(5), f(1), f(2), f(4), ReceiveTime());
 }
 

@@ -8,6 +8,13 @@
 #include <initializer_list>
 #include <optional>
 
+// A received record without its packet id, and the address it came from. Each
+// handler gets its own, so a nested event loop inside an event cannot change it.
+struct TPVNRecord {
+    QString Text;   // starts with the keyword
+    QString Sender; // the sender's IPv4 address in dotted form
+};
+
 namespace ProtocolRecords {
 
 inline const QString kLogin = QStringLiteral("PVMESSAGE:LOGIN");
