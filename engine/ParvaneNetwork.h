@@ -21,6 +21,10 @@
 
 class TParvaneNetwork;
 struct TPVNRecord;
+namespace ProtocolRecords {
+enum class TRecordKind;
+class TFieldValues;
+} // namespace ProtocolRecords
 
 // One remembered packet id, newest first in the history.
 struct TPVN_RecvHistory {
@@ -518,7 +522,12 @@ private:
     // The first own address, and the whole list each followed by CR LF.
     QString MainAddress() const;
     QString AddressListText() const;
-    QString ProfileFields(bool bDiscriminationFirst) const;
+    // The fields that name this copy as a record's sender, and with them its profile.
+    ProtocolRecords::TFieldValues SenderValues() const;
+    ProtocolRecords::TFieldValues ProfileValues() const;
+    // The sender's fields of an answer to (sIPAddress, sDiscrimination).
+    ProtocolRecords::TFieldValues AnswerValues(const QString& sIPAddress,
+                                               const QString& sDiscrimination) const;
     QString ReceiveTime() const;
     bool SendLoginOk(const QString& sIPAddress, const QString& sDiscrimination);
     void RecvLogin(const TPVNRecord& record);
@@ -591,10 +600,10 @@ private:
     // The timer of send slot iSlot (1..255), distinct from the purge timer.
     void SendTimeoutStart(int iSlot);
     void SendTimeoutStop(int iSlot);
-    // Resolves the destination and broadcasts sKeyword, the destination and sFields;
+    // Resolves the destination and broadcasts the record of that kind to it with values;
     // false without sending when logged out or the destination has no address.
-    bool SendAddressed(const QString& sKeyword, const QString& sSendHost, const QString& sSendDiscrimination,
-                       const QString& sFields);
+    bool SendAddressed(ProtocolRecords::TRecordKind kind, const QString& sSendHost,
+                       const QString& sSendDiscrimination, ProtocolRecords::TFieldValues values);
     bool SendHistoryInUse(int iSlot) const;
     // Empties slot iSlot and stops its timer, so no stale time-out can follow.
     void SendHistoryFree(int iSlot);

@@ -26,9 +26,7 @@ bool IsLoopback(const QString& sAddress)
 void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sSender)
 {
     const QString id = sRecvData.left(kPacketIdLength);
-    // The handler's own copy: a nested event loop inside an event may dispatch the next record.
-    const TPVNRecord record{sRecvData.mid(kPacketIdLength), sSender};
-    const QString& data = record.Text;
+    const QString data = sRecvData.mid(kPacketIdLength);
     for (const TPVN_RecvHistory& entry : PVS_RecvHistory) {
         if (entry.SendTime == id)
             return;
@@ -41,42 +39,43 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         return;
     using Handler = void (TParvaneNetwork::*)(const TPVNRecord&);
     struct Route {
-        const QString* Keyword;
+        TRecordKind Kind;
         Handler Handle;
-        // The fields that name the sender's machine and identifier; 0 where the record names no machine.
-        int MachineField;
-        int DiscriminationField;
         // The record's source becomes the named peer's latest. Not for a change or a
         // log-out: their source is what decides whether they count.
         bool bNotesSource;
     };
     // The order in which keywords are compared; the first equal one decides.
     static const Route kRoutes[] = {
-        {&kLogin, &TParvaneNetwork::RecvLogin, 1, 3, true},
-        {&kLoginOk, &TParvaneNetwork::RecvLoginOk, 3, 5, true},
-        {&kInfoChange, &TParvaneNetwork::RecvInfoChange, 1, 2, false},
-        {&kLogout, &TParvaneNetwork::RecvLogout, 1, 2, false},
-        {&kOpenCheck, &TParvaneNetwork::RecvOpenCheck, 4, 5, true},
-        {&kHuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, 0, 0, false},
-        {&kHuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, 4, 5, true},
-        {&kMenuCheck, &TParvaneNetwork::RecvMenuCheck, 4, 6, true},
-        {&kMenuNothing, &TParvaneNetwork::RecvMenuNothing, 4, 5, true},
-        {&kMessage, &TParvaneNetwork::RecvMessage, 4, 6, true},
-        {&kMessageOk, &TParvaneNetwork::RecvMessageOk, 4, 5, true},
-        {&kInputSelect, &TParvaneNetwork::RecvInputSelect, 4, 5, true},
-        {&kInputLine, &TParvaneNetwork::RecvInputLine, 4, 5, true},
-        {&kInputText, &TParvaneNetwork::RecvInputText, 4, 5, true},
-        {&kInputReturn, &TParvaneNetwork::RecvInputReturn, 4, 5, true},
-        {&kInputMessage, &TParvaneNetwork::RecvInputMessage, 4, 5, true},
-        {&kChatMessage, &TParvaneNetwork::RecvChatMessage, 2, 4, true},
+        {TRecordKind::Login, &TParvaneNetwork::RecvLogin, true},
+        {TRecordKind::LoginOk, &TParvaneNetwork::RecvLoginOk, true},
+        {TRecordKind::InfoChange, &TParvaneNetwork::RecvInfoChange, false},
+        {TRecordKind::Logout, &TParvaneNetwork::RecvLogout, false},
+        {TRecordKind::OpenCheck, &TParvaneNetwork::RecvOpenCheck, true},
+        {TRecordKind::HuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, false},
+        {TRecordKind::HuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, true},
+        {TRecordKind::MenuCheck, &TParvaneNetwork::RecvMenuCheck, true},
+        {TRecordKind::MenuNothing, &TParvaneNetwork::RecvMenuNothing, true},
+        {TRecordKind::Message, &TParvaneNetwork::RecvMessage, true},
+        {TRecordKind::MessageOk, &TParvaneNetwork::RecvMessageOk, true},
+        {TRecordKind::InputSelect, &TParvaneNetwork::RecvInputSelect, true},
+        {TRecordKind::InputLine, &TParvaneNetwork::RecvInputLine, true},
+        {TRecordKind::InputText, &TParvaneNetwork::RecvInputText, true},
+        {TRecordKind::InputReturn, &TParvaneNetwork::RecvInputReturn, true},
+        {TRecordKind::InputMessage, &TParvaneNetwork::RecvInputMessage, true},
+        {TRecordKind::ChatMessage, &TParvaneNetwork::RecvChatMessage, true},
     };
     const QString keyword = StringSplit(data, 0);
     for (const Route& route : kRoutes) {
-        if (keyword != *route.Keyword)
+        const TRecordLayout& layout = Layout(route.Kind);
+        if (keyword != layout.Keyword)
             continue;
-        if (route.MachineField != 0) {
-            const QString machine = StringSplit(data, route.MachineField);
-            const QString discrimination = StringSplit(data, route.DiscriminationField);
+        // The handler's own copy: a nested event loop inside an event may dispatch the next record.
+        const TPVNRecord record{data, sSender, &layout};
+        // A record that names no machine names no sender to check or note.
+        if (layout.Has(TField::Machine)) {
+            const QString machine = record[TField::Machine];
+            const QString discrimination = record[TField::Discrimination];
             if (ClaimsThisCopyFalsely(machine, discrimination, sSender))
                 return;
             if (route.bNotesSource)

@@ -1,12 +1,5 @@
-// Presence, chat and the peer table.
-//
-// Records are a keyword and fields joined by "&|":
-//   PVMESSAGE:LOGIN        Mch IP Dis Hdl Version Absence Menu Chat FTPPortNo IPList AbsenceTitle
-//   PVMESSAGE:LOGIN_OK     dIP dDis, then the fields of LOGIN
-//   PVMESSAGE:INFO_CHANGE  Mch Dis IP Hdl Version ...   (Dis before IP)
-//   PVMESSAGE:LOGOUT       Mch Dis
-//   PVMESSAGE:CHAT_MESSAGE Hdl Mch IP Dis MessageID Message
-// Booleans are "0"/"1"; IPList is every own address followed by CR LF.
+// Presence, chat and the peer table. The layouts of LOGIN, LOGIN_OK, INFO_CHANGE,
+// LOGOUT and CHAT_MESSAGE are in ProtocolRecords.cpp.
 //
 // A source address proves nothing, but it is what the table has: a change or a
 // log-out of a listed peer counts only from one of its own addresses or the one
@@ -68,13 +61,16 @@ QString TParvaneNetwork::AddressListText() const
     return IPListText(FIPAddress);
 }
 
-QString TParvaneNetwork::ProfileFields(bool bDiscriminationFirst) const
+TFieldValues TParvaneNetwork::ProfileValues() const
 {
-    const QString& s = FieldSeparator;
-    const QString head = bDiscriminationFirst ? FMachineName + s + FDiscrimination + s + MainAddress()
-                                              : FMachineName + s + MainAddress() + s + FDiscrimination;
-    return head + s + FHandleName + s + QString::number(FVersion) + s + Flag(FAbsence) + s + Flag(FMenu) + s +
-           Flag(FChat) + s + QString::number(FFTPPortNo) + s + AddressListText() + s + FAbsenceTitle;
+    return SenderValues()
+        .Set(TField::Version, QString::number(FVersion))
+        .Set(TField::Absence, Flag(FAbsence))
+        .Set(TField::Menu, Flag(FMenu))
+        .Set(TField::Chat, Flag(FChat))
+        .Set(TField::FTPPort, QString::number(FFTPPortNo))
+        .Set(TField::AddressList, AddressListText())
+        .Set(TField::AbsenceTitle, FAbsenceTitle);
 }
 
 QString TParvaneNetwork::ReceiveTime() const
@@ -92,7 +88,7 @@ bool TParvaneNetwork::Login()
     if (FSocketNo == -1 || FLoginStates)
         return false;
     FLoginStates = true;
-    return SendPacket(kLogin + FieldSeparator + ProfileFields(false), QString());
+    return SendPacket(Compose(TRecordKind::Login, ProfileValues()), QString());
 }
 
 bool TParvaneNetwork::Logout()
@@ -100,8 +96,7 @@ bool TParvaneNetwork::Logout()
     if (!FLoginStates)
         return false;
     FileTransferCancelAll();
-    const bool sent =
-        SendPacket(kLogout + FieldSeparator + FMachineName + FieldSeparator + FDiscrimination, QString());
+    const bool sent = SendPacket(Compose(TRecordKind::Logout, SenderValues()), QString());
     FLoginStates = false;
     LoginUserClear();
     FChat = false;
@@ -112,7 +107,7 @@ bool TParvaneNetwork::InformationUpdate()
 {
     if (!FLoginStates)
         return false;
-    return SendPacket(kInfoChange + FieldSeparator + ProfileFields(true), QString());
+    return SendPacket(Compose(TRecordKind::InfoChange, ProfileValues()), QString());
 }
 
 bool TParvaneNetwork::InformationReflesh()
@@ -120,7 +115,7 @@ bool TParvaneNetwork::InformationReflesh()
     if (FSocketNo == -1 || !FLoginStates)
         return false;
     LoginUserClear();
-    return SendPacket(kLogin + FieldSeparator + ProfileFields(false), QString());
+    return SendPacket(Compose(TRecordKind::Login, ProfileValues()), QString());
 }
 
 bool TParvaneNetwork::ChatLogin()
@@ -144,74 +139,80 @@ QString TParvaneNetwork::ChatSend(const QString& sSendMessage)
     if (FSocketNo == -1 || !FLoginStates)
         return QString();
     const QString id = Stamps::NewMessageId();
-    const QString& s = FieldSeparator;
-    const QString text = kChatMessage + s + FHandleName + s + FMachineName + s + MainAddress() + s +
-                         FDiscrimination + s + id + s + sSendMessage;
+    const QString text =
+        Compose(TRecordKind::ChatMessage,
+                SenderValues().Set(TField::MessageID, id).Set(TField::Message, sSendMessage));
     return SendPacket(text, QString()) ? id : QString();
 }
 
 bool TParvaneNetwork::SendLoginOk(const QString& sIPAddress, const QString& sDiscrimination)
 {
-    return SendPacket(kLoginOk + FieldSeparator + sIPAddress + FieldSeparator + sDiscrimination +
-                          FieldSeparator + ProfileFields(false),
+    return SendPacket(Compose(TRecordKind::LoginOk, ProfileValues()
+                                                        .Set(TField::ToAddress, sIPAddress)
+                                                        .Set(TField::ToDiscrimination, sDiscrimination)),
                       QString());
 }
 
 void TParvaneNetwork::RecvLogin(const TPVNRecord& record)
 {
-    const RecordFields f(record.Text);
-    SendLoginOk(f(2), f(3));
-    const auto numbers = ConvertPresence(f(5), f(6), f(7), f(8), f(9));
+    SendLoginOk(record[TField::Address], record[TField::Discrimination]);
+    const auto numbers = ConvertPresence(record[TField::Version], record[TField::Absence],
+                                         record[TField::Menu], record[TField::Chat], record[TField::FTPPort]);
     if (!numbers)
         return;
-    const bool listed = !f(10).isEmpty();
-    LoginUserSet(f(1), f(3), listed ? f(10) : f(2), f(4), numbers->Version, numbers->Absence,
-                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
+    const bool listed = !record[TField::AddressList].isEmpty();
+    LoginUserSet(record[TField::Machine], record[TField::Discrimination],
+                 listed ? record[TField::AddressList] : record[TField::Address], record[TField::Handle],
+                 numbers->Version, numbers->Absence, listed ? record[TField::AbsenceTitle] : QString(),
+                 numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
 }
 
 void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
 {
-    const RecordFields f(record.Text);
-    if (!IsAddressedHere(f(1), f(2)))
+    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
         return;
     // The answer this copy gave its own LOGIN; the own entry came from the LOGIN itself.
-    if (FIPAddress.contains(f(4)) && f(5) == FDiscrimination)
+    if (FIPAddress.contains(record[TField::Address]) && record[TField::Discrimination] == FDiscrimination)
         return;
-    const auto numbers = ConvertPresence(f(7), f(8), f(9), f(10), f(11));
+    const auto numbers = ConvertPresence(record[TField::Version], record[TField::Absence],
+                                         record[TField::Menu], record[TField::Chat], record[TField::FTPPort]);
     if (!numbers)
         return;
-    const bool listed = !f(12).isEmpty();
-    LoginUserSet(f(3), f(5), listed ? f(12) : f(4), f(6), numbers->Version, numbers->Absence,
-                 listed ? f(13) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
+    const bool listed = !record[TField::AddressList].isEmpty();
+    LoginUserSet(record[TField::Machine], record[TField::Discrimination],
+                 listed ? record[TField::AddressList] : record[TField::Address], record[TField::Handle],
+                 numbers->Version, numbers->Absence, listed ? record[TField::AbsenceTitle] : QString(),
+                 numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
 }
 
 void TParvaneNetwork::RecvInfoChange(const TPVNRecord& record)
 {
-    const RecordFields f(record.Text);
-    if (!IsFromListedPeer(f(1), f(2), record.Sender))
+    if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
         return;
-    const auto numbers = ConvertPresence(f(5), f(6), f(7), f(8), f(9));
+    const auto numbers = ConvertPresence(record[TField::Version], record[TField::Absence],
+                                         record[TField::Menu], record[TField::Chat], record[TField::FTPPort]);
     if (!numbers)
         return;
-    const bool listed = !f(10).isEmpty();
-    LoginUserSet(f(1), f(2), listed ? f(10) : f(3), f(4), numbers->Version, numbers->Absence,
-                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
+    const bool listed = !record[TField::AddressList].isEmpty();
+    LoginUserSet(record[TField::Machine], record[TField::Discrimination],
+                 listed ? record[TField::AddressList] : record[TField::Address], record[TField::Handle],
+                 numbers->Version, numbers->Absence, listed ? record[TField::AbsenceTitle] : QString(),
+                 numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
 }
 
 void TParvaneNetwork::RecvLogout(const TPVNRecord& record)
 {
-    const RecordFields f(record.Text);
-    if (!IsFromListedPeer(f(1), f(2), record.Sender))
+    if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
         return;
-    LoginUserDelete(f(1), f(2));
+    LoginUserDelete(record[TField::Machine], record[TField::Discrimination]);
 }
 
 void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
 {
     if (!FChat || !OnChatMessage)
         return;
-    const RecordFields f(record.Text);
-    OnChatMessage(this, f(6), f(5), f(1), f(2), f(4), ReceiveTime());
+    OnChatMessage(this, record[TField::Message], record[TField::MessageID], record[TField::Handle],
+                  record[TField::Machine], record[TField::Discrimination], ReceiveTime());
 }
 
 void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discrimination,
