@@ -564,7 +564,8 @@ private:
     static QString IPListText(const QStringList& list);
 
     // --- Messages, receipts and requests (ParvaneNetworkMessage.cpp)
-    // Each Recv* gets the record without its packet id and checks its own address.
+    // Each Recv* gets the record without its packet id; the dispatch has checked that an
+    // addressed one names this copy.
     QString DestinationAddress(const QString& sSendHost) const;
     bool SendMessageOk(const QString& sMessageID, const QString& sIPAddress, const QString& sDiscrimination);
     bool SendAbsenceMessage(const QString& sAbsenceMessage, const QString& sAbsenceTitle,

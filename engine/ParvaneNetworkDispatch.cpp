@@ -5,6 +5,7 @@
 // windows after them, take a record in this copy's name for this copy's own.
 // A record in a listed peer's name notes the address it came from as that peer's
 // latest, which a peer whose address changed speaks from before it logs in again.
+// A record meant for one copy reaches its routine only when it names this one.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 
@@ -44,26 +45,29 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         // The record's source becomes the named peer's latest. Not for a change or a
         // log-out: their source is what decides whether they count.
         bool bNotesSource;
+        // Meant for one copy: goes no further than the source note unless its To fields name this one.
+        bool bAddressed;
     };
     // The order in which keywords are compared; the first equal one decides.
+    // Kind, handler, notes its source, addressed.
     static const Route kRoutes[] = {
-        {TRecordKind::Login, &TParvaneNetwork::RecvLogin, true},
-        {TRecordKind::LoginOk, &TParvaneNetwork::RecvLoginOk, true},
-        {TRecordKind::InfoChange, &TParvaneNetwork::RecvInfoChange, false},
-        {TRecordKind::Logout, &TParvaneNetwork::RecvLogout, false},
-        {TRecordKind::OpenCheck, &TParvaneNetwork::RecvOpenCheck, true},
-        {TRecordKind::HuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, false},
-        {TRecordKind::HuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, true},
-        {TRecordKind::MenuCheck, &TParvaneNetwork::RecvMenuCheck, true},
-        {TRecordKind::MenuNothing, &TParvaneNetwork::RecvMenuNothing, true},
-        {TRecordKind::Message, &TParvaneNetwork::RecvMessage, true},
-        {TRecordKind::MessageOk, &TParvaneNetwork::RecvMessageOk, true},
-        {TRecordKind::InputSelect, &TParvaneNetwork::RecvInputSelect, true},
-        {TRecordKind::InputLine, &TParvaneNetwork::RecvInputLine, true},
-        {TRecordKind::InputText, &TParvaneNetwork::RecvInputText, true},
-        {TRecordKind::InputReturn, &TParvaneNetwork::RecvInputReturn, true},
-        {TRecordKind::InputMessage, &TParvaneNetwork::RecvInputMessage, true},
-        {TRecordKind::ChatMessage, &TParvaneNetwork::RecvChatMessage, true},
+        {TRecordKind::Login, &TParvaneNetwork::RecvLogin, true, false},
+        {TRecordKind::LoginOk, &TParvaneNetwork::RecvLoginOk, true, true},
+        {TRecordKind::InfoChange, &TParvaneNetwork::RecvInfoChange, false, false},
+        {TRecordKind::Logout, &TParvaneNetwork::RecvLogout, false, false},
+        {TRecordKind::OpenCheck, &TParvaneNetwork::RecvOpenCheck, true, true},
+        {TRecordKind::HuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, false, true},
+        {TRecordKind::HuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, true, true},
+        {TRecordKind::MenuCheck, &TParvaneNetwork::RecvMenuCheck, true, true},
+        {TRecordKind::MenuNothing, &TParvaneNetwork::RecvMenuNothing, true, true},
+        {TRecordKind::Message, &TParvaneNetwork::RecvMessage, true, true},
+        {TRecordKind::MessageOk, &TParvaneNetwork::RecvMessageOk, true, true},
+        {TRecordKind::InputSelect, &TParvaneNetwork::RecvInputSelect, true, true},
+        {TRecordKind::InputLine, &TParvaneNetwork::RecvInputLine, true, true},
+        {TRecordKind::InputText, &TParvaneNetwork::RecvInputText, true, true},
+        {TRecordKind::InputReturn, &TParvaneNetwork::RecvInputReturn, true, true},
+        {TRecordKind::InputMessage, &TParvaneNetwork::RecvInputMessage, true, true},
+        {TRecordKind::ChatMessage, &TParvaneNetwork::RecvChatMessage, true, false},
     };
     const QString keyword = StringSplit(data, 0);
     for (const Route& route : kRoutes) {
@@ -81,6 +85,8 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
             if (route.bNotesSource)
                 LoginUserHeardFrom(machine, discrimination, sSender);
         }
+        if (route.bAddressed && !IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
+            return;
         (this->*route.Handle)(record);
         return;
     }

@@ -168,8 +168,6 @@ bool TParvaneNetwork::SendMenuNothing(const QString& sIPAddress, const QString& 
 
 void TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     const int found = LoginUserIndex(record[TField::Machine], record[TField::Discrimination]);
     if (found < 0 || !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], record.Sender))
         return;
@@ -195,16 +193,12 @@ bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& 
 
 void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     RequestAnswerQueue(TRequestAnswer::Absence, record.Sender, record[TField::Address],
                        record[TField::Discrimination]);
 }
 
 void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnAbsenceMessage)
         OnAbsenceMessage(this, record[TField::AbsenceMessage], record[TField::Handle],
                          record[TField::Machine], record[TField::Discrimination], ReceiveTime());
@@ -212,8 +206,6 @@ void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (FMenu && OnMenuRequest)
         OnMenuRequest(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
     else
@@ -303,16 +295,12 @@ void TParvaneNetwork::RequestAnswersDue()
 
 void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnMenuNothing)
         OnMenuNothing(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
 }
 
 void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     SendMessageOk(record[TField::MessageID], record[TField::Address], record[TField::Discrimination]);
     if (OnMessage)
         OnMessage(this, record[TField::Message], record[TField::MessageID],
@@ -322,8 +310,6 @@ void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     const QString id = record[TField::MessageID];
     for (int i = 1; i <= SendHistoryCount; ++i) {
         if (SendHistoryInUse(i) && PVS_SendHistory[static_cast<std::size_t>(i)].MessageID == id) {
@@ -338,8 +324,6 @@ void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnInputSelect)
         OnInputSelect(this, record[TField::Message], record[TField::SelectList], record[TField::InputReturn],
                       record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
@@ -348,8 +332,6 @@ void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnInputLine)
         OnInputLine(this, record[TField::Message], record[TField::MessageLine],
                     record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
@@ -358,8 +340,6 @@ void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnInputText)
         OnInputText(this, record[TField::Message], record[TField::InputDiscrimination],
                     record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
@@ -367,8 +347,6 @@ void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnInputReturn)
         OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn],
                       record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
@@ -376,8 +354,6 @@ void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     if (OnInputMessage)
         OnInputMessage(this, record[TField::Message], record[TField::Handle], record[TField::Machine],
                        record[TField::Discrimination], ReceiveTime());

@@ -169,8 +169,6 @@ void TParvaneNetwork::RecvLogin(const TPVNRecord& record)
 
 void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
 {
-    if (!IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
-        return;
     // The answer this copy gave its own LOGIN; the own entry came from the LOGIN itself.
     if (FIPAddress.contains(record[TField::Address]) && record[TField::Discrimination] == FDiscrimination)
         return;
