@@ -21,6 +21,7 @@
 
 class TParvaneNetwork;
 struct TPVNRecord;
+struct TPVNPresence;
 namespace ProtocolRecords {
 enum class TRecordKind;
 class TFieldValues;
@@ -538,9 +539,7 @@ private:
 
     // --- Peer table (ParvaneNetworkPresence.cpp)
     // Sender is the address the presence record came from.
-    void LoginUserSet(const QString& Machine, const QString& Discrimination, const QString& IPList,
-                      const QString& Handle, int Version, bool Absence, const QString& AbsenceTitle,
-                      bool Menu, bool Chat, int FTPPort, const QString& Sender);
+    void LoginUserSet(const TPVNPresence& presence, const QString& Sender);
     void LoginUserDelete(const QString& Machine, const QString& Discrimination);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;

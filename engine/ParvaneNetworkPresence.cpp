@@ -17,32 +17,6 @@
 
 using namespace ProtocolRecords;
 
-namespace {
-
-// The numbers of a presence record: Version, Absence and Menu must convert,
-// Chat and FTPPort fall back to 0.
-struct PresenceNumbers {
-    int Version;
-    bool Absence;
-    bool Menu;
-    bool Chat;
-    int FTPPort;
-};
-
-std::optional<PresenceNumbers> ConvertPresence(const QString& version, const QString& absence,
-                                               const QString& menu, const QString& chat, const QString& port)
-{
-    const auto v = StrictInteger(version);
-    const auto a = StrictInteger(absence);
-    const auto m = StrictInteger(menu);
-    if (!v || !a || !m)
-        return std::nullopt;
-    return PresenceNumbers{*v, *a != 0, *m != 0, StrictInteger(chat).value_or(0) != 0,
-                           StrictInteger(port).value_or(0)};
-}
-
-} // namespace
-
 QString TParvaneNetwork::IPListText(const QStringList& list)
 {
     QString text;
@@ -156,15 +130,8 @@ bool TParvaneNetwork::SendLoginOk(const QString& sIPAddress, const QString& sDis
 void TParvaneNetwork::RecvLogin(const TPVNRecord& record)
 {
     SendLoginOk(record[TField::Address], record[TField::Discrimination]);
-    const auto numbers = ConvertPresence(record[TField::Version], record[TField::Absence],
-                                         record[TField::Menu], record[TField::Chat], record[TField::FTPPort]);
-    if (!numbers)
-        return;
-    const bool listed = !record[TField::AddressList].isEmpty();
-    LoginUserSet(record[TField::Machine], record[TField::Discrimination],
-                 listed ? record[TField::AddressList] : record[TField::Address], record[TField::Handle],
-                 numbers->Version, numbers->Absence, listed ? record[TField::AbsenceTitle] : QString(),
-                 numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
+    if (const auto presence = ReadPresence(record))
+        LoginUserSet(*presence, record.Sender);
 }
 
 void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
@@ -172,30 +139,16 @@ void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
     // The answer this copy gave its own LOGIN; the own entry came from the LOGIN itself.
     if (FIPAddress.contains(record[TField::Address]) && record[TField::Discrimination] == FDiscrimination)
         return;
-    const auto numbers = ConvertPresence(record[TField::Version], record[TField::Absence],
-                                         record[TField::Menu], record[TField::Chat], record[TField::FTPPort]);
-    if (!numbers)
-        return;
-    const bool listed = !record[TField::AddressList].isEmpty();
-    LoginUserSet(record[TField::Machine], record[TField::Discrimination],
-                 listed ? record[TField::AddressList] : record[TField::Address], record[TField::Handle],
-                 numbers->Version, numbers->Absence, listed ? record[TField::AbsenceTitle] : QString(),
-                 numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
+    if (const auto presence = ReadPresence(record))
+        LoginUserSet(*presence, record.Sender);
 }
 
 void TParvaneNetwork::RecvInfoChange(const TPVNRecord& record)
 {
     if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
         return;
-    const auto numbers = ConvertPresence(record[TField::Version], record[TField::Absence],
-                                         record[TField::Menu], record[TField::Chat], record[TField::FTPPort]);
-    if (!numbers)
-        return;
-    const bool listed = !record[TField::AddressList].isEmpty();
-    LoginUserSet(record[TField::Machine], record[TField::Discrimination],
-                 listed ? record[TField::AddressList] : record[TField::Address], record[TField::Handle],
-                 numbers->Version, numbers->Absence, listed ? record[TField::AbsenceTitle] : QString(),
-                 numbers->Menu, numbers->Chat, numbers->FTPPort, record.Sender);
+    if (const auto presence = ReadPresence(record))
+        LoginUserSet(*presence, record.Sender);
 }
 
 void TParvaneNetwork::RecvLogout(const TPVNRecord& record)
@@ -213,32 +166,31 @@ void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
                   record[TField::Machine], record[TField::Discrimination], ReceiveTime());
 }
 
-void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discrimination,
-                                   const QString& IPList, const QString& Handle, int Version, bool Absence,
-                                   const QString& AbsenceTitle, bool Menu, bool Chat, int FTPPort,
-                                   const QString& Sender)
+void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& Sender)
 {
+    const TPVNPeer& peer = presence.Peer;
     auto assign = [&](TPVN_LoginUserInformation& entry) {
-        entry.Handle = Handle;
-        entry.IPAddress = TextLines(IPList);
-        entry.Discrimination = Discrimination;
-        entry.Version = Version;
-        entry.Absence = Absence;
-        entry.AbsenceTitle = AbsenceTitle;
-        entry.Menu = Menu;
-        entry.Chat = Chat;
-        entry.FTPPort = FTPPort;
+        entry.Handle = peer.HandleName;
+        entry.IPAddress = TextLines(presence.IPList);
+        entry.Discrimination = peer.Discrimination;
+        entry.Version = presence.Version;
+        entry.Absence = presence.Absence;
+        entry.AbsenceTitle = presence.AbsenceTitle;
+        entry.Menu = presence.Menu;
+        entry.Chat = presence.Chat;
+        entry.FTPPort = presence.FTPPort;
     };
-    const int found = LoginUserIndex(Machine, Discrimination);
+    const int found = LoginUserIndex(peer.MachineName, peer.Discrimination);
     if (found >= 0) {
         TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
         entry.Sender = Sender;
         entry.RecentSender = Sender;
-        if (entry.Handle == Handle && IPListText(entry.IPAddress) == IPList && entry.Version == Version &&
-            entry.Absence == Absence && entry.AbsenceTitle == AbsenceTitle && entry.Menu == Menu &&
-            entry.Chat == Chat) {
+        if (entry.Handle == peer.HandleName && IPListText(entry.IPAddress) == presence.IPList &&
+            entry.Version == presence.Version && entry.Absence == presence.Absence &&
+            entry.AbsenceTitle == presence.AbsenceTitle && entry.Menu == presence.Menu &&
+            entry.Chat == presence.Chat) {
             // A new file port alone raises nothing, but files must go where the peer listens now.
-            entry.FTPPort = FTPPort;
+            entry.FTPPort = presence.FTPPort;
             return;
         }
         assign(entry);
@@ -256,7 +208,7 @@ void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discri
         return;
     TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(FLoginCount)];
     FLoginCount += 1;
-    entry.Machine = Machine;
+    entry.Machine = peer.MachineName;
     entry.Sender = Sender;
     entry.RecentSender = Sender;
     assign(entry);

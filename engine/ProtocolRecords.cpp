@@ -96,6 +96,27 @@ QString Compose(TRecordKind kind, const TFieldValues& values)
     return fields.join(TParvaneNetwork::FieldSeparator);
 }
 
+std::optional<TPVNPresence> ReadPresence(const TPVNRecord& record)
+{
+    const auto version = StrictInteger(record[TField::Version]);
+    const auto absence = StrictInteger(record[TField::Absence]);
+    const auto menu = StrictInteger(record[TField::Menu]);
+    if (!version || !absence || !menu)
+        return std::nullopt;
+    // A copy that lists no addresses gives no away title either.
+    const bool listed = !record[TField::AddressList].isEmpty();
+    return TPVNPresence{
+        {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+        listed ? record[TField::AddressList] : record[TField::Address],
+        *version,
+        *absence != 0,
+        listed ? record[TField::AbsenceTitle] : QString(),
+        *menu != 0,
+        StrictInteger(record[TField::Chat]).value_or(0) != 0,
+        StrictInteger(record[TField::FTPPort]).value_or(0),
+    };
+}
+
 QString Flag(bool b)
 {
     return b ? QStringLiteral("1") : QStringLiteral("0");

@@ -3,6 +3,8 @@
 // The records of the peer protocol: a keyword and fields joined by "&|". Each
 // keyword's layout, the fields it holds in the order they stand, is written here
 // once; the senders build records from it and the handlers read fields by name.
+#include "PeerIdentity.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -124,6 +126,18 @@ QStringList TextLines(const QString& text);
 
 } // namespace ProtocolRecords
 
+// What a presence record (log-in, its answer, a change) says of its sender.
+struct TPVNPresence {
+    TPVNPeer Peer;
+    QString IPList; // every address followed by CR LF; the main address alone when none are listed
+    int Version = 0;
+    bool Absence = false;
+    QString AbsenceTitle;
+    bool Menu = false;
+    bool Chat = false;
+    int FTPPort = 0;
+};
+
 // A received record without its packet id, and the address it came from. Each
 // handler gets its own, so a nested event loop inside an event cannot change it.
 struct TPVNRecord {
@@ -133,3 +147,11 @@ struct TPVNRecord {
     // The field by name; empty when the record is too short or its layout lacks it.
     QString operator[](ProtocolRecords::TField field) const;
 };
+
+namespace ProtocolRecords {
+
+// The presence of a log-in, log-in answer or change; none when Version, Absence or
+// Menu is no number (Chat and FTPPort count as 0 then).
+std::optional<TPVNPresence> ReadPresence(const TPVNRecord& record);
+
+} // namespace ProtocolRecords

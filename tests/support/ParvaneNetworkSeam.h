@@ -5,6 +5,7 @@
 // (a service without sockets, a LAN of one) lives with that suite. The engine
 // names only this class as its friend.
 #include "ParvaneNetwork.h"
+#include "ProtocolRecords.h"
 #include "TransferNumbers.h"
 
 #include <QStringList>
@@ -93,7 +94,8 @@ public:
                              const QString& ipList, const QString& handle, int version, bool absence,
                              const QString& title, bool menu, bool chat, int port, const QString& sender)
     {
-        e.LoginUserSet(machine, dis, ipList, handle, version, absence, title, menu, chat, port, sender);
+        e.LoginUserSet(
+            TPVNPresence{{handle, machine, dis}, ipList, version, absence, title, menu, chat, port}, sender);
     }
     static void LoginUserDelete(TParvaneNetwork& e, const QString& machine, const QString& dis)
     {
