@@ -20,39 +20,61 @@ std::vector<TField> Then(std::vector<TField> head, const std::vector<TField>& ta
     return head;
 }
 
-// In the order of TRecordKind.
+// Kind, keyword, fields.
 const TRecordLayout kLayouts[] = {
-    {kLogin, kProfile},
-    {kLoginOk, Then({ToAddress, ToDiscrimination}, kProfile)},
+    {TRecordKind::Login, QStringLiteral("PVMESSAGE:LOGIN"), kProfile},
+    {TRecordKind::LoginOk, QStringLiteral("PVMESSAGE:LOGIN_OK"),
+     Then({ToAddress, ToDiscrimination}, kProfile)},
     // A change gives the identifier before the address.
-    {kInfoChange,
+    {TRecordKind::InfoChange,
+     QStringLiteral("PVMESSAGE:INFO_CHANGE"),
      {Machine, Discrimination, Address, Handle, Version, Absence, Menu, Chat, FTPPort, AddressList,
       AbsenceTitle}},
-    {kLogout, {Machine, Discrimination}},
-    {kOpenCheck, {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, MessageID}},
+    {TRecordKind::Logout, QStringLiteral("PVMESSAGE:LOGOUT"), {Machine, Discrimination}},
+    {TRecordKind::OpenCheck,
+     QStringLiteral("PVMESSAGE:OPEN_CHECK"),
+     {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, MessageID}},
     // Names no machine: the answer goes to the address and identifier it gives.
-    {kHuzaiCheck, {ToAddress, ToDiscrimination, Address, Discrimination}},
-    {kHuzaiMessage,
+    {TRecordKind::HuzaiCheck,
+     QStringLiteral("PVMESSAGE:HUZAI_CHECK"),
+     {ToAddress, ToDiscrimination, Address, Discrimination}},
+    {TRecordKind::HuzaiMessage,
+     QStringLiteral("PVMESSAGE:HUZAI_MESSAGE"),
      {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, AbsenceMessage, AbsenceTitle}},
-    {kMenuCheck, {ToAddress, ToDiscrimination, Handle, Machine, Address, Discrimination}},
-    {kMenuNothing, {ToAddress, ToDiscrimination, Handle, Machine, Discrimination}},
-    {kMessage,
+    {TRecordKind::MenuCheck,
+     QStringLiteral("PVMESSAGE:MENU_CHECK"),
+     {ToAddress, ToDiscrimination, Handle, Machine, Address, Discrimination}},
+    {TRecordKind::MenuNothing,
+     QStringLiteral("PVMESSAGE:MENU_NOTHING"),
+     {ToAddress, ToDiscrimination, Handle, Machine, Discrimination}},
+    {TRecordKind::Message,
+     QStringLiteral("PVMESSAGE:MESSAGE"),
      {ToAddress, ToDiscrimination, Handle, Machine, Address, Discrimination, MessageID, Message, Letter}},
-    {kMessageOk, {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, MessageID}},
-    {kInputSelect,
+    {TRecordKind::MessageOk,
+     QStringLiteral("PVMESSAGE:MESSAGE_OK"),
+     {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, MessageID}},
+    {TRecordKind::InputSelect,
+     QStringLiteral("PVMESSAGE:INPUT_SELECT"),
      {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, InputDiscrimination, Message, SelectList,
       InputReturn}},
-    {kInputLine,
+    {TRecordKind::InputLine,
+     QStringLiteral("PVMESSAGE:INPUT_LINE"),
      {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, InputDiscrimination, Message, MessageLine,
       Password}},
-    {kInputText,
+    {TRecordKind::InputText,
+     QStringLiteral("PVMESSAGE:INPUT_TEXT"),
      {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, InputDiscrimination, Message}},
-    {kInputReturn,
+    {TRecordKind::InputReturn,
+     QStringLiteral("PVMESSAGE:INPUT_RETURN"),
      {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, InputDiscrimination, InputReturn}},
-    {kInputMessage, {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, Message}},
-    {kChatMessage, {Handle, Machine, Address, Discrimination, MessageID, Message}},
+    {TRecordKind::InputMessage,
+     QStringLiteral("PVMESSAGE:INPUT_MESSAGE"),
+     {ToAddress, ToDiscrimination, Handle, Machine, Discrimination, Message}},
+    {TRecordKind::ChatMessage,
+     QStringLiteral("PVMESSAGE:CHAT_MESSAGE"),
+     {Handle, Machine, Address, Discrimination, MessageID, Message}},
 };
-static_assert(std::size(kLayouts) == static_cast<std::size_t>(TRecordKind::Count), "a layout for every kind");
+static_assert(std::size(kLayouts) == static_cast<std::size_t>(TRecordKind::Count), "a row for every kind");
 
 } // namespace
 
@@ -67,7 +89,12 @@ int TRecordLayout::Place(TField field) const
 
 const TRecordLayout& Layout(TRecordKind kind)
 {
-    return kLayouts[static_cast<std::size_t>(kind)];
+    for (const TRecordLayout& layout : kLayouts) {
+        if (layout.Kind == kind)
+            return layout;
+    }
+    // The static check above leaves no kind without its row.
+    Q_UNREACHABLE();
 }
 
 TFieldValues::TFieldValues(std::initializer_list<std::pair<TField, QString>> values)

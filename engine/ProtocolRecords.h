@@ -15,24 +15,6 @@
 
 namespace ProtocolRecords {
 
-inline const QString kLogin = QStringLiteral("PVMESSAGE:LOGIN");
-inline const QString kLoginOk = QStringLiteral("PVMESSAGE:LOGIN_OK");
-inline const QString kInfoChange = QStringLiteral("PVMESSAGE:INFO_CHANGE");
-inline const QString kLogout = QStringLiteral("PVMESSAGE:LOGOUT");
-inline const QString kOpenCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK");
-inline const QString kHuzaiCheck = QStringLiteral("PVMESSAGE:HUZAI_CHECK");
-inline const QString kHuzaiMessage = QStringLiteral("PVMESSAGE:HUZAI_MESSAGE");
-inline const QString kMenuCheck = QStringLiteral("PVMESSAGE:MENU_CHECK");
-inline const QString kMenuNothing = QStringLiteral("PVMESSAGE:MENU_NOTHING");
-inline const QString kMessage = QStringLiteral("PVMESSAGE:MESSAGE");
-inline const QString kMessageOk = QStringLiteral("PVMESSAGE:MESSAGE_OK");
-inline const QString kInputSelect = QStringLiteral("PVMESSAGE:INPUT_SELECT");
-inline const QString kInputLine = QStringLiteral("PVMESSAGE:INPUT_LINE");
-inline const QString kInputText = QStringLiteral("PVMESSAGE:INPUT_TEXT");
-inline const QString kInputReturn = QStringLiteral("PVMESSAGE:INPUT_RETURN");
-inline const QString kInputMessage = QStringLiteral("PVMESSAGE:INPUT_MESSAGE");
-inline const QString kChatMessage = QStringLiteral("PVMESSAGE:CHAT_MESSAGE");
-
 // The fields a record may hold. Handle, Machine, Address and Discrimination are
 // always the sender's; a record meant for one copy names it in the To fields.
 enum class TField {
@@ -61,7 +43,7 @@ enum class TField {
     Count
 };
 
-// The records by kind; a layout per kind.
+// The records by kind; a row of the layout table per kind.
 enum class TRecordKind {
     Login,
     LoginOk,
@@ -85,7 +67,8 @@ enum class TRecordKind {
 
 // A keyword and its fields in the order they follow it.
 struct TRecordLayout {
-    const QString& Keyword;
+    TRecordKind Kind;
+    QString Keyword;
     std::vector<TField> Fields;
     // Where the field stands in a record (the keyword stands at 0); 0 when the layout lacks it.
     int Place(TField field) const;
