@@ -20,12 +20,12 @@
 
 class TFileTransfers;
 class TParvaneNetwork;
-
-// The record being dispatched and the address it came from.
-struct TPVN_RecvInformation {
-    QString RecvData; // a complete record after its length header, still starting with its packet id
-    QString HostName; // the sender's IPv4 address in dotted form
-};
+struct TPVNRecord;
+struct TPVNPresence;
+namespace ProtocolRecords {
+enum class TRecordKind;
+class TFieldValues;
+} // namespace ProtocolRecords
 
 // One remembered packet id, newest first in the history.
 struct TPVN_RecvHistory {
@@ -468,7 +468,9 @@ private:
     void RecvTaken(const TDatagramReassembly::TTaken& taken);
 
     // --- Dispatch of a received record (ParvaneNetworkDispatch.cpp)
-    void DispatchPacket();
+    // sRecvData is a complete record after its length header, still starting with its
+    // packet id; sSender the address it came from.
+    void DispatchPacket(const QString& sRecvData, const QString& sSender);
     // A record whose sender fields name this copy (its machine name and identifier)
     // but that came from sSender, none of this copy's addresses, is a peer speaking
     // in this copy's name.
@@ -482,20 +484,23 @@ private:
     // The first own address, and the whole list each followed by CR LF.
     QString MainAddress() const;
     QString AddressListText() const;
-    QString ProfileFields(bool bDiscriminationFirst) const;
+    // The fields that name this copy as a record's sender, and with them its profile.
+    ProtocolRecords::TFieldValues SenderValues() const;
+    ProtocolRecords::TFieldValues ProfileValues() const;
+    // The sender's fields of an answer to (sIPAddress, sDiscrimination).
+    ProtocolRecords::TFieldValues AnswerValues(const QString& sIPAddress,
+                                               const QString& sDiscrimination) const;
     QString ReceiveTime() const;
     bool SendLoginOk(const QString& sIPAddress, const QString& sDiscrimination);
-    void RecvLogin(const QString& sData);
-    void RecvLoginOk(const QString& sData);
-    void RecvInfoChange(const QString& sData);
-    void RecvLogout(const QString& sData);
-    void RecvChatMessage(const QString& sData);
+    void RecvLogin(const TPVNRecord& record);
+    void RecvLoginOk(const TPVNRecord& record);
+    void RecvInfoChange(const TPVNRecord& record);
+    void RecvLogout(const TPVNRecord& record);
+    void RecvChatMessage(const TPVNRecord& record);
 
     // --- Peer table (ParvaneNetworkPresence.cpp)
     // Sender is the address the presence record came from.
-    void LoginUserSet(const QString& Machine, const QString& Discrimination, const QString& IPList,
-                      const QString& Handle, int Version, bool Absence, const QString& AbsenceTitle,
-                      bool Menu, bool Chat, int FTPPort, const QString& Sender);
+    void LoginUserSet(const TPVNPresence& presence, const QString& Sender);
     void LoginUserDelete(const QString& Machine, const QString& Discrimination);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
@@ -519,34 +524,36 @@ private:
     static QString IPListText(const QStringList& list);
 
     // --- Messages, receipts and requests (ParvaneNetworkMessage.cpp)
-    // Each Recv* gets the record text without its packet id and checks its own address.
+    // Each Recv* gets the record without its packet id; the dispatch has checked that an
+    // addressed one names this copy.
     QString DestinationAddress(const QString& sSendHost) const;
     bool SendMessageOk(const QString& sMessageID, const QString& sIPAddress, const QString& sDiscrimination);
     bool SendAbsenceMessage(const QString& sAbsenceMessage, const QString& sAbsenceTitle,
                             const QString& sIPAddress, const QString& sDiscrimination);
     bool SendMenuNothing(const QString& sIPAddress, const QString& sDiscrimination);
-    // A request of the record being dispatched whose answer goes to (sIPAddress,
-    // sDiscrimination): answered now when the bound lets it, else it waits its turn.
+    // A request that came from sSender whose answer goes to (sIPAddress, sDiscrimination):
+    // answered now when the bound lets it, else it waits its turn.
     enum class TRequestAnswer { Absence, MenuNothing };
-    void RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress, const QString& sDiscrimination);
+    void RequestAnswerQueue(TRequestAnswer kind, const QString& sSender, const QString& sIPAddress,
+                            const QString& sDiscrimination);
     // Answers what waits, most favoured first, as far as the bound lets now; lets go
     // what waited too long, and sets the timer for the next answer that may leave.
     void RequestAnswersDue();
-    void RecvOpenCheck(const QString& sData);
+    void RecvOpenCheck(const TPVNRecord& record);
     // True the first time that reader's notice of that message comes, of the last
     // ReadNoticeMemoryCount: a repeat of a read notice is not shown again.
     bool ReadNoticeFirst(const QString& sMessageID, const QString& sMachine, const QString& sDiscrimination);
-    void RecvHuzaiCheck(const QString& sData);
-    void RecvHuzaiMessage(const QString& sData);
-    void RecvMenuCheck(const QString& sData);
-    void RecvMenuNothing(const QString& sData);
-    void RecvMessage(const QString& sData);
-    void RecvMessageOk(const QString& sData);
-    void RecvInputSelect(const QString& sData);
-    void RecvInputLine(const QString& sData);
-    void RecvInputText(const QString& sData);
-    void RecvInputReturn(const QString& sData);
-    void RecvInputMessage(const QString& sData);
+    void RecvHuzaiCheck(const TPVNRecord& record);
+    void RecvHuzaiMessage(const TPVNRecord& record);
+    void RecvMenuCheck(const TPVNRecord& record);
+    void RecvMenuNothing(const TPVNRecord& record);
+    void RecvMessage(const TPVNRecord& record);
+    void RecvMessageOk(const TPVNRecord& record);
+    void RecvInputSelect(const TPVNRecord& record);
+    void RecvInputLine(const TPVNRecord& record);
+    void RecvInputText(const TPVNRecord& record);
+    void RecvInputReturn(const TPVNRecord& record);
+    void RecvInputMessage(const TPVNRecord& record);
     // Empties every send slot (service start); the timers stop with them.
     void SendHistoryClear();
     // The delivery time-out of slot iSlot, after its timer has been stopped.
@@ -554,10 +561,10 @@ private:
     // The timer of send slot iSlot (1..255), distinct from the purge timer.
     void SendTimeoutStart(int iSlot);
     void SendTimeoutStop(int iSlot);
-    // Resolves the destination and broadcasts sKeyword, the destination and sFields;
+    // Resolves the destination and broadcasts the record of that kind to it with values;
     // false without sending when logged out or the destination has no address.
-    bool SendAddressed(const QString& sKeyword, const QString& sSendHost, const QString& sSendDiscrimination,
-                       const QString& sFields);
+    bool SendAddressed(ProtocolRecords::TRecordKind kind, const QString& sSendHost,
+                       const QString& sSendDiscrimination, ProtocolRecords::TFieldValues values);
     bool SendHistoryInUse(int iSlot) const;
     // Empties slot iSlot and stops its timer, so no stale time-out can follow.
     void SendHistoryFree(int iSlot);
@@ -567,7 +574,6 @@ private:
     void FileTransferCancelAll();
 
     // Fields.
-    TPVN_RecvInformation PVS_RecvInformation;
     TDatagramReassembly PrReassembly{
         {RecvDataBackCount, RecvSlotsPerSenderMax, RecvRecordLifetimeMs, RecvPieceLeadMs}};
     std::array<TPVN_RecvHistory, RecvHistoryCount> PVS_RecvHistory;

@@ -148,8 +148,6 @@ void TParvaneNetwork::RecvTaken(const TDatagramReassembly::TTaken& taken)
     // The reassembly holds none of these any more, so a nested event loop inside the
     // dispatch may hand it the next datagram at once.
     for (const TDatagramReassembly::TRecord& record : taken.Records) {
-        PVS_RecvInformation.RecvData = AnsiCodePage::Decode(record.Body);
-        PVS_RecvInformation.HostName = record.sSender;
-        DispatchPacket();
+        DispatchPacket(AnsiCodePage::Decode(record.Body), record.sSender);
     }
 }

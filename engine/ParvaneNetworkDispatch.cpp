@@ -5,6 +5,7 @@
 // windows after them, take a record in this copy's name for this copy's own.
 // A record in a listed peer's name notes the address it came from as that peer's
 // latest, which a peer whose address changed speaks from before it logs in again.
+// A record meant for one copy reaches its routine only when it names this one.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 
@@ -23,65 +24,70 @@ bool IsLoopback(const QString& sAddress)
 
 } // namespace
 
-void TParvaneNetwork::DispatchPacket()
+void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sSender)
 {
-    const QString id = PVS_RecvInformation.RecvData.left(kPacketIdLength);
-    const QString data = PVS_RecvInformation.RecvData.mid(kPacketIdLength);
+    const QString id = sRecvData.left(kPacketIdLength);
+    const QString data = sRecvData.mid(kPacketIdLength);
     for (const TPVN_RecvHistory& entry : PVS_RecvHistory) {
         if (entry.SendTime == id)
             return;
     }
     for (int i = RecvHistoryCount - 1; i > 0; --i)
         PVS_RecvHistory[static_cast<std::size_t>(i)] = PVS_RecvHistory[static_cast<std::size_t>(i - 1)];
-    PVS_RecvHistory[0] = TPVN_RecvHistory{id, PVS_RecvInformation.HostName};
-    PVS_RecvInformation.RecvData = data;
+    PVS_RecvHistory[0] = TPVN_RecvHistory{id, sSender};
 
     if (!FLoginStates)
         return;
-    using Handler = void (TParvaneNetwork::*)(const QString&);
+    using Handler = void (TParvaneNetwork::*)(const TPVNRecord&);
     struct Route {
-        const QString* Keyword;
+        TRecordKind Kind;
         Handler Handle;
-        // The fields that name the sender's machine and identifier; 0 where the record names no machine.
-        int MachineField;
-        int DiscriminationField;
         // The record's source becomes the named peer's latest. Not for a change or a
         // log-out: their source is what decides whether they count.
         bool bNotesSource;
+        // Meant for one copy: goes no further than the source note unless its To fields name this one.
+        bool bAddressed;
     };
     // The order in which keywords are compared; the first equal one decides.
+    // Kind, handler, notes its source, addressed.
     static const Route kRoutes[] = {
-        {&kLogin, &TParvaneNetwork::RecvLogin, 1, 3, true},
-        {&kLoginOk, &TParvaneNetwork::RecvLoginOk, 3, 5, true},
-        {&kInfoChange, &TParvaneNetwork::RecvInfoChange, 1, 2, false},
-        {&kLogout, &TParvaneNetwork::RecvLogout, 1, 2, false},
-        {&kOpenCheck, &TParvaneNetwork::RecvOpenCheck, 4, 5, true},
-        {&kHuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, 0, 0, false},
-        {&kHuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, 4, 5, true},
-        {&kMenuCheck, &TParvaneNetwork::RecvMenuCheck, 4, 6, true},
-        {&kMenuNothing, &TParvaneNetwork::RecvMenuNothing, 4, 5, true},
-        {&kMessage, &TParvaneNetwork::RecvMessage, 4, 6, true},
-        {&kMessageOk, &TParvaneNetwork::RecvMessageOk, 4, 5, true},
-        {&kInputSelect, &TParvaneNetwork::RecvInputSelect, 4, 5, true},
-        {&kInputLine, &TParvaneNetwork::RecvInputLine, 4, 5, true},
-        {&kInputText, &TParvaneNetwork::RecvInputText, 4, 5, true},
-        {&kInputReturn, &TParvaneNetwork::RecvInputReturn, 4, 5, true},
-        {&kInputMessage, &TParvaneNetwork::RecvInputMessage, 4, 5, true},
-        {&kChatMessage, &TParvaneNetwork::RecvChatMessage, 2, 4, true},
+        {TRecordKind::Login, &TParvaneNetwork::RecvLogin, true, false},
+        {TRecordKind::LoginOk, &TParvaneNetwork::RecvLoginOk, true, true},
+        {TRecordKind::InfoChange, &TParvaneNetwork::RecvInfoChange, false, false},
+        {TRecordKind::Logout, &TParvaneNetwork::RecvLogout, false, false},
+        {TRecordKind::OpenCheck, &TParvaneNetwork::RecvOpenCheck, true, true},
+        {TRecordKind::HuzaiCheck, &TParvaneNetwork::RecvHuzaiCheck, false, true},
+        {TRecordKind::HuzaiMessage, &TParvaneNetwork::RecvHuzaiMessage, true, true},
+        {TRecordKind::MenuCheck, &TParvaneNetwork::RecvMenuCheck, true, true},
+        {TRecordKind::MenuNothing, &TParvaneNetwork::RecvMenuNothing, true, true},
+        {TRecordKind::Message, &TParvaneNetwork::RecvMessage, true, true},
+        {TRecordKind::MessageOk, &TParvaneNetwork::RecvMessageOk, true, true},
+        {TRecordKind::InputSelect, &TParvaneNetwork::RecvInputSelect, true, true},
+        {TRecordKind::InputLine, &TParvaneNetwork::RecvInputLine, true, true},
+        {TRecordKind::InputText, &TParvaneNetwork::RecvInputText, true, true},
+        {TRecordKind::InputReturn, &TParvaneNetwork::RecvInputReturn, true, true},
+        {TRecordKind::InputMessage, &TParvaneNetwork::RecvInputMessage, true, true},
+        {TRecordKind::ChatMessage, &TParvaneNetwork::RecvChatMessage, true, false},
     };
     const QString keyword = StringSplit(data, 0);
     for (const Route& route : kRoutes) {
-        if (keyword != *route.Keyword)
+        const TRecordLayout& layout = Layout(route.Kind);
+        if (keyword != layout.Keyword)
             continue;
-        if (route.MachineField != 0) {
-            const QString machine = StringSplit(data, route.MachineField);
-            const QString discrimination = StringSplit(data, route.DiscriminationField);
-            if (ClaimsThisCopyFalsely(machine, discrimination, PVS_RecvInformation.HostName))
+        // The handler's own copy: a nested event loop inside an event may dispatch the next record.
+        const TPVNRecord record{data, sSender, &layout};
+        // A record that names no machine names no sender to check or note.
+        if (layout.Has(TField::Machine)) {
+            const QString machine = record[TField::Machine];
+            const QString discrimination = record[TField::Discrimination];
+            if (ClaimsThisCopyFalsely(machine, discrimination, sSender))
                 return;
             if (route.bNotesSource)
-                LoginUserHeardFrom(machine, discrimination, PVS_RecvInformation.HostName);
+                LoginUserHeardFrom(machine, discrimination, sSender);
         }
-        (this->*route.Handle)(data);
+        if (route.bAddressed && !IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
+            return;
+        (this->*route.Handle)(record);
         return;
     }
 }

@@ -1,21 +1,10 @@
 // Records meant for one copy: messages and their receipts, read notices, away
 // and menu requests and the input-dialog records.
 //
-// Every record starts with the destination's address and identifier (dIP dDis)
-// and is broadcast; only the copy they name acts on it. Hdl Mch IP Dis are the
-// sender's handle name, machine name, main address and identifier:
-//   PVMESSAGE:MESSAGE        dIP dDis Hdl Mch IP Dis MessageID Message Letter
-//   PVMESSAGE:MESSAGE_OK     dIP dDis Hdl Mch Dis MessageID
-//   PVMESSAGE:OPEN_CHECK     dIP dDis Hdl Mch Dis MessageID
-//   PVMESSAGE:HUZAI_CHECK    dIP dDis IP Dis
-//   PVMESSAGE:HUZAI_MESSAGE  dIP dDis Hdl Mch Dis AbsenceMessage AbsenceTitle
-//   PVMESSAGE:MENU_CHECK     dIP dDis Hdl Mch IP Dis
-//   PVMESSAGE:MENU_NOTHING   dIP dDis Hdl Mch Dis
-//   PVMESSAGE:INPUT_SELECT   dIP dDis Hdl Mch Dis SelectDiscrimination Message List Return
-//   PVMESSAGE:INPUT_LINE     dIP dDis Hdl Mch Dis LineDiscrimination Message MessageLine Password
-//   PVMESSAGE:INPUT_TEXT     dIP dDis Hdl Mch Dis TextDiscrimination Message
-//   PVMESSAGE:INPUT_RETURN   dIP dDis Hdl Mch Dis InputDiscrimination Return
-//   PVMESSAGE:INPUT_MESSAGE  dIP dDis Hdl Mch Dis Message
+// Every record starts with the destination's address and identifier and is
+// broadcast; only the copy they name acts on it. Their layouts are in
+// ProtocolRecords.cpp.
+//
 // A sent message waits in one of 255 send slots for its MESSAGE_OK; without
 // one within the delivery time-out it is reported once by OnErrorSend. A read
 // notice (OPEN_CHECK) is shown once, only from an address of the listed peer it
@@ -38,13 +27,22 @@ QString TParvaneNetwork::DestinationAddress(const QString& sSendHost) const
     return MachineNameToIPAddress(sSendHost);
 }
 
-bool TParvaneNetwork::SendAddressed(const QString& sKeyword, const QString& sSendHost,
-                                    const QString& sSendDiscrimination, const QString& sFields)
+bool TParvaneNetwork::SendAddressed(TRecordKind kind, const QString& sSendHost,
+                                    const QString& sSendDiscrimination, TFieldValues values)
 {
     const QString address = DestinationAddress(sSendHost);
     if (address.isEmpty() || !FLoginStates)
         return false;
-    return SendPacket(Join({sKeyword, address, sSendDiscrimination, sFields}), QString());
+    values.Set(TField::ToAddress, address).Set(TField::ToDiscrimination, sSendDiscrimination);
+    return SendPacket(Compose(kind, values), QString());
+}
+
+TFieldValues TParvaneNetwork::SenderValues() const
+{
+    return {{TField::Handle, FHandleName},
+            {TField::Machine, FMachineName},
+            {TField::Address, MainAddress()},
+            {TField::Discrimination, FDiscrimination}};
 }
 
 QString TParvaneNetwork::MessageSend(const QString& sSendMessage, const QString& sSendHost,
@@ -54,8 +52,12 @@ QString TParvaneNetwork::MessageSend(const QString& sSendMessage, const QString&
     const QString id = Stamps::NewMessageId();
     if (address.isEmpty() || !FLoginStates)
         return QString();
-    const QString text = Join({kMessage, address, sSendDiscrimination, FHandleName, FMachineName,
-                               MainAddress(), FDiscrimination, id, sSendMessage, Flag(bSendLetter)});
+    const QString text = Compose(TRecordKind::Message, SenderValues()
+                                                           .Set(TField::ToAddress, address)
+                                                           .Set(TField::ToDiscrimination, sSendDiscrimination)
+                                                           .Set(TField::MessageID, id)
+                                                           .Set(TField::Message, sSendMessage)
+                                                           .Set(TField::Letter, Flag(bSendLetter)));
     if (!SendPacket(text, QString()))
         return QString();
     for (int i = 1; i <= SendHistoryCount; ++i) {
@@ -72,58 +74,70 @@ QString TParvaneNetwork::MessageSend(const QString& sSendMessage, const QString&
 bool TParvaneNetwork::MessageOpen(const QString& sMessageID, const QString& sSendHost,
                                   const QString& sDiscrimination)
 {
-    return SendAddressed(kOpenCheck, sSendHost, sDiscrimination,
-                         Join({FHandleName, FMachineName, FDiscrimination, sMessageID}));
+    return SendAddressed(TRecordKind::OpenCheck, sSendHost, sDiscrimination,
+                         SenderValues().Set(TField::MessageID, sMessageID));
 }
 
 bool TParvaneNetwork::AbsenceRequest(const QString& sSendHost, const QString& sDiscrimination)
 {
-    return SendAddressed(kHuzaiCheck, sSendHost, sDiscrimination, Join({MainAddress(), FDiscrimination}));
+    return SendAddressed(TRecordKind::HuzaiCheck, sSendHost, sDiscrimination, SenderValues());
 }
 
 bool TParvaneNetwork::MenuRequest(const QString& sSendHost, const QString& sDiscrimination)
 {
-    return SendAddressed(kMenuCheck, sSendHost, sDiscrimination,
-                         Join({FHandleName, FMachineName, MainAddress(), FDiscrimination}));
+    return SendAddressed(TRecordKind::MenuCheck, sSendHost, sDiscrimination, SenderValues());
 }
 
 bool TParvaneNetwork::InputSelect(const QString& sMessage, const QString& sList, const QString& sReturn,
                                   const QString& sDiscrimination, const QString& sSendHost,
                                   const QString& sSendDiscrimination)
 {
-    return SendAddressed(
-        kInputSelect, sSendHost, sSendDiscrimination,
-        Join({FHandleName, FMachineName, FDiscrimination, sDiscrimination, sMessage, sList, sReturn}));
+    return SendAddressed(TRecordKind::InputSelect, sSendHost, sSendDiscrimination,
+                         SenderValues()
+                             .Set(TField::InputDiscrimination, sDiscrimination)
+                             .Set(TField::Message, sMessage)
+                             .Set(TField::SelectList, sList)
+                             .Set(TField::InputReturn, sReturn));
 }
 
 bool TParvaneNetwork::InputLine(const QString& sMessage, const QString& sMessageLine,
                                 const QString& sDiscrimination, const QString& sSendHost,
                                 const QString& sSendDiscrimination, bool bPassword)
 {
-    return SendAddressed(kInputLine, sSendHost, sSendDiscrimination,
-                         Join({FHandleName, FMachineName, FDiscrimination, sDiscrimination, sMessage,
-                               sMessageLine, Flag(bPassword)}));
+    return SendAddressed(TRecordKind::InputLine, sSendHost, sSendDiscrimination,
+                         SenderValues()
+                             .Set(TField::InputDiscrimination, sDiscrimination)
+                             .Set(TField::Message, sMessage)
+                             .Set(TField::MessageLine, sMessageLine)
+                             .Set(TField::Password, Flag(bPassword)));
 }
 
 bool TParvaneNetwork::InputText(const QString& sMessage, const QString& sDiscrimination,
                                 const QString& sSendHost, const QString& sSendDiscrimination)
 {
-    return SendAddressed(kInputText, sSendHost, sSendDiscrimination,
-                         Join({FHandleName, FMachineName, FDiscrimination, sDiscrimination, sMessage}));
+    return SendAddressed(
+        TRecordKind::InputText, sSendHost, sSendDiscrimination,
+        SenderValues().Set(TField::InputDiscrimination, sDiscrimination).Set(TField::Message, sMessage));
 }
 
 bool TParvaneNetwork::InputReturn(const QString& sDiscrimination, const QString& sReturn,
                                   const QString& sSendHost, const QString& sSendDiscrimination)
 {
-    return SendAddressed(kInputReturn, sSendHost, sSendDiscrimination,
-                         Join({FHandleName, FMachineName, FDiscrimination, sDiscrimination, sReturn}));
+    return SendAddressed(
+        TRecordKind::InputReturn, sSendHost, sSendDiscrimination,
+        SenderValues().Set(TField::InputDiscrimination, sDiscrimination).Set(TField::InputReturn, sReturn));
 }
 
 bool TParvaneNetwork::InputMessage(const QString& sMessage, const QString& sSendHost,
                                    const QString& sSendDiscrimination)
 {
-    return SendAddressed(kInputMessage, sSendHost, sSendDiscrimination,
-                         Join({FHandleName, FMachineName, FDiscrimination, sMessage}));
+    return SendAddressed(TRecordKind::InputMessage, sSendHost, sSendDiscrimination,
+                         SenderValues().Set(TField::Message, sMessage));
+}
+
+TFieldValues TParvaneNetwork::AnswerValues(const QString& sIPAddress, const QString& sDiscrimination) const
+{
+    return SenderValues().Set(TField::ToAddress, sIPAddress).Set(TField::ToDiscrimination, sDiscrimination);
 }
 
 bool TParvaneNetwork::SendMessageOk(const QString& sMessageID, const QString& sIPAddress,
@@ -132,40 +146,37 @@ bool TParvaneNetwork::SendMessageOk(const QString& sMessageID, const QString& sI
     // A sender that gave no address cannot be answered.
     if (sIPAddress.isEmpty())
         return false;
-    return SendPacket(Join({kMessageOk, sIPAddress, sDiscrimination, FHandleName, FMachineName,
-                            FDiscrimination, sMessageID}),
+    return SendPacket(Compose(TRecordKind::MessageOk,
+                              AnswerValues(sIPAddress, sDiscrimination).Set(TField::MessageID, sMessageID)),
                       QString());
 }
 
 bool TParvaneNetwork::SendAbsenceMessage(const QString& sAbsenceMessage, const QString& sAbsenceTitle,
                                          const QString& sIPAddress, const QString& sDiscrimination)
 {
-    return SendPacket(Join({kHuzaiMessage, sIPAddress, sDiscrimination, FHandleName, FMachineName,
-                            FDiscrimination, sAbsenceMessage, sAbsenceTitle}),
+    return SendPacket(Compose(TRecordKind::HuzaiMessage, AnswerValues(sIPAddress, sDiscrimination)
+                                                             .Set(TField::AbsenceMessage, sAbsenceMessage)
+                                                             .Set(TField::AbsenceTitle, sAbsenceTitle)),
                       QString());
 }
 
 bool TParvaneNetwork::SendMenuNothing(const QString& sIPAddress, const QString& sDiscrimination)
 {
-    return SendPacket(
-        Join({kMenuNothing, sIPAddress, sDiscrimination, FHandleName, FMachineName, FDiscrimination}),
-        QString());
+    return SendPacket(Compose(TRecordKind::MenuNothing, AnswerValues(sIPAddress, sDiscrimination)),
+                      QString());
 }
 
-void TParvaneNetwork::RecvOpenCheck(const QString& sData)
+void TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
-    const int found = LoginUserIndex(f(4), f(5));
-    if (found < 0 ||
-        !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], PVS_RecvInformation.HostName))
+    const int found = LoginUserIndex(record[TField::Machine], record[TField::Discrimination]);
+    if (found < 0 || !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], record.Sender))
         return;
     const QString handle = FLoginUser[static_cast<std::size_t>(found)].Handle;
-    if (!ReadNoticeFirst(f(6), f(4), f(5)))
+    if (!ReadNoticeFirst(record[TField::MessageID], record[TField::Machine], record[TField::Discrimination]))
         return;
     if (OnMessageOpen)
-        OnMessageOpen(this, f(6), handle, f(4), f(5));
+        OnMessageOpen(this, record[TField::MessageID], handle, record[TField::Machine],
+                      record[TField::Discrimination]);
 }
 
 bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& sMachine,
@@ -180,32 +191,26 @@ bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& 
     return true;
 }
 
-void TParvaneNetwork::RecvHuzaiCheck(const QString& sData)
+void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
-    RequestAnswerQueue(TRequestAnswer::Absence, f(3), f(4));
+    RequestAnswerQueue(TRequestAnswer::Absence, record.Sender, record[TField::Address],
+                       record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvHuzaiMessage(const QString& sData)
+void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnAbsenceMessage)
-        OnAbsenceMessage(this, f(6), f(3), f(4), f(5), ReceiveTime());
+        OnAbsenceMessage(this, record[TField::AbsenceMessage], record[TField::Handle],
+                         record[TField::Machine], record[TField::Discrimination], ReceiveTime());
 }
 
-void TParvaneNetwork::RecvMenuCheck(const QString& sData)
+void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (FMenu && OnMenuRequest)
-        OnMenuRequest(this, f(3), f(4), f(6));
+        OnMenuRequest(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
     else
-        RequestAnswerQueue(TRequestAnswer::MenuNothing, f(5), f(6));
+        RequestAnswerQueue(TRequestAnswer::MenuNothing, record.Sender, record[TField::Address],
+                           record[TField::Discrimination]);
 }
 
 namespace {
@@ -226,12 +231,11 @@ RequestFavour FavourOf(const Request& request, const std::map<QString, qint64>& 
 
 } // namespace
 
-void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sIPAddress,
-                                         const QString& sDiscrimination)
+void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sSender,
+                                         const QString& sIPAddress, const QString& sDiscrimination)
 {
-    const QString& sender = PVS_RecvInformation.HostName;
     const TRequestWaiting request{
-        kind, sIPAddress, sDiscrimination, sender, IsAnnouncedAddress(sender), PrMonotonicClock()};
+        kind, sIPAddress, sDiscrimination, sSender, IsAnnouncedAddress(sSender), PrMonotonicClock()};
     const auto full = [this] {
         return PrRequestsWaiting.size() >= static_cast<std::size_t>(RequestAnswerWaitingMax);
     };
@@ -289,31 +293,24 @@ void TParvaneNetwork::RequestAnswersDue()
         PrAnswerTimer.start(static_cast<int>(std::max<qint64>(1, PrAnswerDueAt - kAhead - now)));
 }
 
-void TParvaneNetwork::RecvMenuNothing(const QString& sData)
+void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnMenuNothing)
-        OnMenuNothing(this, f(3), f(4), f(5));
+        OnMenuNothing(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvMessage(const QString& sData)
+void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
-    SendMessageOk(f(7), f(5), f(6));
+    SendMessageOk(record[TField::MessageID], record[TField::Address], record[TField::Discrimination]);
     if (OnMessage)
-        OnMessage(this, f(8), f(7), f(9) == QStringLiteral("1"), f(3), f(4), f(6), ReceiveTime());
+        OnMessage(this, record[TField::Message], record[TField::MessageID],
+                  record[TField::Letter] == QStringLiteral("1"), record[TField::Handle],
+                  record[TField::Machine], record[TField::Discrimination], ReceiveTime());
 }
 
-void TParvaneNetwork::RecvMessageOk(const QString& sData)
+void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
-    const QString id = f(6);
+    const QString id = record[TField::MessageID];
     for (int i = 1; i <= SendHistoryCount; ++i) {
         if (SendHistoryInUse(i) && PVS_SendHistory[static_cast<std::size_t>(i)].MessageID == id) {
             SendHistoryFree(i);
@@ -321,52 +318,45 @@ void TParvaneNetwork::RecvMessageOk(const QString& sData)
         }
     }
     if (OnMessageOk)
-        OnMessageOk(this, id, f(3), f(4), f(5));
+        OnMessageOk(this, id, record[TField::Handle], record[TField::Machine],
+                    record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvInputSelect(const QString& sData)
+void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnInputSelect)
-        OnInputSelect(this, f(7), f(8), f(9), f(6), f(3), f(4), f(5));
+        OnInputSelect(this, record[TField::Message], record[TField::SelectList], record[TField::InputReturn],
+                      record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
+                      record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvInputLine(const QString& sData)
+void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnInputLine)
-        OnInputLine(this, f(7), f(8), f(6), f(3), f(4), f(5), LooseInteger(f(9)) != 0);
+        OnInputLine(this, record[TField::Message], record[TField::MessageLine],
+                    record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
+                    record[TField::Discrimination], LooseInteger(record[TField::Password]) != 0);
 }
 
-void TParvaneNetwork::RecvInputText(const QString& sData)
+void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnInputText)
-        OnInputText(this, f(7), f(6), f(3), f(4), f(5));
+        OnInputText(this, record[TField::Message], record[TField::InputDiscrimination],
+                    record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvInputReturn(const QString& sData)
+void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnInputReturn)
-        OnInputReturn(this, f(6), f(7), f(3), f(4), f(5));
+        OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn],
+                      record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvInputMessage(const QString& sData)
+void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     if (OnInputMessage)
-        OnInputMessage(this, f(6), f(3), f(4), f(5), ReceiveTime());
+        OnInputMessage(this, record[TField::Message], record[TField::Handle], record[TField::Machine],
+                       record[TField::Discrimination], ReceiveTime());
 }
 
 bool TParvaneNetwork::SendHistoryInUse(int iSlot) const

@@ -1,12 +1,5 @@
-// Presence, chat and the peer table.
-//
-// Records are a keyword and fields joined by "&|":
-//   PVMESSAGE:LOGIN        Mch IP Dis Hdl Version Absence Menu Chat FTPPortNo IPList AbsenceTitle
-//   PVMESSAGE:LOGIN_OK     dIP dDis, then the fields of LOGIN
-//   PVMESSAGE:INFO_CHANGE  Mch Dis IP Hdl Version ...   (Dis before IP)
-//   PVMESSAGE:LOGOUT       Mch Dis
-//   PVMESSAGE:CHAT_MESSAGE Hdl Mch IP Dis MessageID Message
-// Booleans are "0"/"1"; IPList is every own address followed by CR LF.
+// Presence, chat and the peer table. The layouts of LOGIN, LOGIN_OK, INFO_CHANGE,
+// LOGOUT and CHAT_MESSAGE are in ProtocolRecords.cpp.
 //
 // A source address proves nothing, but it is what the table has: a change or a
 // log-out of a listed peer counts only from one of its own addresses or the one
@@ -23,32 +16,6 @@
 #include <algorithm>
 
 using namespace ProtocolRecords;
-
-namespace {
-
-// The numbers of a presence record: Version, Absence and Menu must convert,
-// Chat and FTPPort fall back to 0.
-struct PresenceNumbers {
-    int Version;
-    bool Absence;
-    bool Menu;
-    bool Chat;
-    int FTPPort;
-};
-
-std::optional<PresenceNumbers> ConvertPresence(const QString& version, const QString& absence,
-                                               const QString& menu, const QString& chat, const QString& port)
-{
-    const auto v = StrictInteger(version);
-    const auto a = StrictInteger(absence);
-    const auto m = StrictInteger(menu);
-    if (!v || !a || !m)
-        return std::nullopt;
-    return PresenceNumbers{*v, *a != 0, *m != 0, StrictInteger(chat).value_or(0) != 0,
-                           StrictInteger(port).value_or(0)};
-}
-
-} // namespace
 
 QString TParvaneNetwork::IPListText(const QStringList& list)
 {
@@ -68,13 +35,16 @@ QString TParvaneNetwork::AddressListText() const
     return IPListText(FIPAddress);
 }
 
-QString TParvaneNetwork::ProfileFields(bool bDiscriminationFirst) const
+TFieldValues TParvaneNetwork::ProfileValues() const
 {
-    const QString& s = FieldSeparator;
-    const QString head = bDiscriminationFirst ? FMachineName + s + FDiscrimination + s + MainAddress()
-                                              : FMachineName + s + MainAddress() + s + FDiscrimination;
-    return head + s + FHandleName + s + QString::number(FVersion) + s + Flag(FAbsence) + s + Flag(FMenu) + s +
-           Flag(FChat) + s + QString::number(FFTPPortNo) + s + AddressListText() + s + FAbsenceTitle;
+    return SenderValues()
+        .Set(TField::Version, QString::number(FVersion))
+        .Set(TField::Absence, Flag(FAbsence))
+        .Set(TField::Menu, Flag(FMenu))
+        .Set(TField::Chat, Flag(FChat))
+        .Set(TField::FTPPort, QString::number(FFTPPortNo))
+        .Set(TField::AddressList, AddressListText())
+        .Set(TField::AbsenceTitle, FAbsenceTitle);
 }
 
 QString TParvaneNetwork::ReceiveTime() const
@@ -92,7 +62,7 @@ bool TParvaneNetwork::Login()
     if (FSocketNo == -1 || FLoginStates)
         return false;
     FLoginStates = true;
-    return SendPacket(kLogin + FieldSeparator + ProfileFields(false), QString());
+    return SendPacket(Compose(TRecordKind::Login, ProfileValues()), QString());
 }
 
 bool TParvaneNetwork::Logout()
@@ -100,8 +70,7 @@ bool TParvaneNetwork::Logout()
     if (!FLoginStates)
         return false;
     FileTransferCancelAll();
-    const bool sent =
-        SendPacket(kLogout + FieldSeparator + FMachineName + FieldSeparator + FDiscrimination, QString());
+    const bool sent = SendPacket(Compose(TRecordKind::Logout, SenderValues()), QString());
     FLoginStates = false;
     LoginUserClear();
     FChat = false;
@@ -112,7 +81,7 @@ bool TParvaneNetwork::InformationUpdate()
 {
     if (!FLoginStates)
         return false;
-    return SendPacket(kInfoChange + FieldSeparator + ProfileFields(true), QString());
+    return SendPacket(Compose(TRecordKind::InfoChange, ProfileValues()), QString());
 }
 
 bool TParvaneNetwork::InformationReflesh()
@@ -120,7 +89,7 @@ bool TParvaneNetwork::InformationReflesh()
     if (FSocketNo == -1 || !FLoginStates)
         return false;
     LoginUserClear();
-    return SendPacket(kLogin + FieldSeparator + ProfileFields(false), QString());
+    return SendPacket(Compose(TRecordKind::Login, ProfileValues()), QString());
 }
 
 bool TParvaneNetwork::ChatLogin()
@@ -144,105 +113,84 @@ QString TParvaneNetwork::ChatSend(const QString& sSendMessage)
     if (FSocketNo == -1 || !FLoginStates)
         return QString();
     const QString id = Stamps::NewMessageId();
-    const QString& s = FieldSeparator;
-    const QString text = kChatMessage + s + FHandleName + s + FMachineName + s + MainAddress() + s +
-                         FDiscrimination + s + id + s + sSendMessage;
+    const QString text =
+        Compose(TRecordKind::ChatMessage,
+                SenderValues().Set(TField::MessageID, id).Set(TField::Message, sSendMessage));
     return SendPacket(text, QString()) ? id : QString();
 }
 
 bool TParvaneNetwork::SendLoginOk(const QString& sIPAddress, const QString& sDiscrimination)
 {
-    return SendPacket(kLoginOk + FieldSeparator + sIPAddress + FieldSeparator + sDiscrimination +
-                          FieldSeparator + ProfileFields(false),
+    return SendPacket(Compose(TRecordKind::LoginOk, ProfileValues()
+                                                        .Set(TField::ToAddress, sIPAddress)
+                                                        .Set(TField::ToDiscrimination, sDiscrimination)),
                       QString());
 }
 
-void TParvaneNetwork::RecvLogin(const QString& sData)
+void TParvaneNetwork::RecvLogin(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    SendLoginOk(f(2), f(3));
-    const auto numbers = ConvertPresence(f(5), f(6), f(7), f(8), f(9));
-    if (!numbers)
-        return;
-    const bool listed = !f(10).isEmpty();
-    LoginUserSet(f(1), f(3), listed ? f(10) : f(2), f(4), numbers->Version, numbers->Absence,
-                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort,
-                 PVS_RecvInformation.HostName);
+    SendLoginOk(record[TField::Address], record[TField::Discrimination]);
+    if (const auto presence = ReadPresence(record))
+        LoginUserSet(*presence, record.Sender);
 }
 
-void TParvaneNetwork::RecvLoginOk(const QString& sData)
+void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsAddressedHere(f(1), f(2)))
-        return;
     // The answer this copy gave its own LOGIN; the own entry came from the LOGIN itself.
-    if (FIPAddress.contains(f(4)) && f(5) == FDiscrimination)
+    if (FIPAddress.contains(record[TField::Address]) && record[TField::Discrimination] == FDiscrimination)
         return;
-    const auto numbers = ConvertPresence(f(7), f(8), f(9), f(10), f(11));
-    if (!numbers)
-        return;
-    const bool listed = !f(12).isEmpty();
-    LoginUserSet(f(3), f(5), listed ? f(12) : f(4), f(6), numbers->Version, numbers->Absence,
-                 listed ? f(13) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort,
-                 PVS_RecvInformation.HostName);
+    if (const auto presence = ReadPresence(record))
+        LoginUserSet(*presence, record.Sender);
 }
 
-void TParvaneNetwork::RecvInfoChange(const QString& sData)
+void TParvaneNetwork::RecvInfoChange(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsFromListedPeer(f(1), f(2), PVS_RecvInformation.HostName))
+    if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
         return;
-    const auto numbers = ConvertPresence(f(5), f(6), f(7), f(8), f(9));
-    if (!numbers)
-        return;
-    const bool listed = !f(10).isEmpty();
-    LoginUserSet(f(1), f(2), listed ? f(10) : f(3), f(4), numbers->Version, numbers->Absence,
-                 listed ? f(11) : QString(), numbers->Menu, numbers->Chat, numbers->FTPPort,
-                 PVS_RecvInformation.HostName);
+    if (const auto presence = ReadPresence(record))
+        LoginUserSet(*presence, record.Sender);
 }
 
-void TParvaneNetwork::RecvLogout(const QString& sData)
+void TParvaneNetwork::RecvLogout(const TPVNRecord& record)
 {
-    const RecordFields f(sData);
-    if (!IsFromListedPeer(f(1), f(2), PVS_RecvInformation.HostName))
+    if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
         return;
-    LoginUserDelete(f(1), f(2));
+    LoginUserDelete(record[TField::Machine], record[TField::Discrimination]);
 }
 
-void TParvaneNetwork::RecvChatMessage(const QString& sData)
+void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
 {
     if (!FChat || !OnChatMessage)
         return;
-    const RecordFields f(sData);
-    OnChatMessage(this, f(6), f(5), f(1), f(2), f(4), ReceiveTime());
+    OnChatMessage(this, record[TField::Message], record[TField::MessageID], record[TField::Handle],
+                  record[TField::Machine], record[TField::Discrimination], ReceiveTime());
 }
 
-void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discrimination,
-                                   const QString& IPList, const QString& Handle, int Version, bool Absence,
-                                   const QString& AbsenceTitle, bool Menu, bool Chat, int FTPPort,
-                                   const QString& Sender)
+void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& Sender)
 {
+    const TPVNPeer& peer = presence.Peer;
     auto assign = [&](TPVN_LoginUserInformation& entry) {
-        entry.Handle = Handle;
-        entry.IPAddress = TextLines(IPList);
-        entry.Discrimination = Discrimination;
-        entry.Version = Version;
-        entry.Absence = Absence;
-        entry.AbsenceTitle = AbsenceTitle;
-        entry.Menu = Menu;
-        entry.Chat = Chat;
-        entry.FTPPort = FTPPort;
+        entry.Handle = peer.HandleName;
+        entry.IPAddress = TextLines(presence.IPList);
+        entry.Discrimination = peer.Discrimination;
+        entry.Version = presence.Version;
+        entry.Absence = presence.Absence;
+        entry.AbsenceTitle = presence.AbsenceTitle;
+        entry.Menu = presence.Menu;
+        entry.Chat = presence.Chat;
+        entry.FTPPort = presence.FTPPort;
     };
-    const int found = LoginUserIndex(Machine, Discrimination);
+    const int found = LoginUserIndex(peer.MachineName, peer.Discrimination);
     if (found >= 0) {
         TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
         entry.Sender = Sender;
         entry.RecentSender = Sender;
-        if (entry.Handle == Handle && IPListText(entry.IPAddress) == IPList && entry.Version == Version &&
-            entry.Absence == Absence && entry.AbsenceTitle == AbsenceTitle && entry.Menu == Menu &&
-            entry.Chat == Chat) {
+        if (entry.Handle == peer.HandleName && IPListText(entry.IPAddress) == presence.IPList &&
+            entry.Version == presence.Version && entry.Absence == presence.Absence &&
+            entry.AbsenceTitle == presence.AbsenceTitle && entry.Menu == presence.Menu &&
+            entry.Chat == presence.Chat) {
             // A new file port alone raises nothing, but files must go where the peer listens now.
-            entry.FTPPort = FTPPort;
+            entry.FTPPort = presence.FTPPort;
             return;
         }
         assign(entry);
@@ -260,7 +208,7 @@ void TParvaneNetwork::LoginUserSet(const QString& Machine, const QString& Discri
         return;
     TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(FLoginCount)];
     FLoginCount += 1;
-    entry.Machine = Machine;
+    entry.Machine = peer.MachineName;
     entry.Sender = Sender;
     entry.RecentSender = Sender;
     assign(entry);

@@ -6,6 +6,7 @@
 // and its file transfers name only this class as their friend from outside.
 #include "FileTransfers.h"
 #include "ParvaneNetwork.h"
+#include "ProtocolRecords.h"
 #include "TransferNumbers.h"
 
 #include <QStringList>
@@ -94,7 +95,8 @@ public:
                              const QString& ipList, const QString& handle, int version, bool absence,
                              const QString& title, bool menu, bool chat, int port, const QString& sender)
     {
-        e.LoginUserSet(machine, dis, ipList, handle, version, absence, title, menu, chat, port, sender);
+        e.LoginUserSet(
+            TPVNPresence{{handle, machine, dis}, ipList, version, absence, title, menu, chat, port}, sender);
     }
     static void LoginUserDelete(TParvaneNetwork& e, const QString& machine, const QString& dis)
     {
