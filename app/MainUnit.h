@@ -78,11 +78,13 @@ public:
     bool StartHidden() const { return PrStartHidden; }
 
     std::unique_ptr<TProgramWindows> Windows;
-    std::unique_ptr<TParvaneNetwork> PVN;
     // The engine's events as the other windows hear them.
     TEngineEvents EngineEvents;
     // What the other windows tell it.
     TMainWindowEvents MainWindowEvents;
+    // Declared after the events it raises into, so it goes first: an event it raises
+    // while it ends still finds them.
+    std::unique_ptr<TParvaneNetwork> PVN;
     TSortListView* lvLoginUser = nullptr;
     QSlider* tbAlphaBlend = nullptr;
     QToolBar* tbMenu = nullptr;
