@@ -72,19 +72,11 @@ QCheckBox* CheckBoxNamed(QCheckBox*& box, const QString& sName, const QString& s
 
 // The setting's check box, named as its row of the key table says: the fill-in
 // and the apply find it by that name.
-QCheckBox* CheckBoxMake(QCheckBox*& box, const bool& setting, const QString& sCaption, int iHelp,
-                        QWidget* parent, const QString& sHint)
-{
-    return CheckBoxNamed(box, OptionControlName(setting), sCaption, iHelp, parent, sHint);
-}
-
-// The same for a box that no other code of the window names (a new setting's
-// needs no member).
 QCheckBox* CheckBoxMake(const bool& setting, const QString& sCaption, int iHelp, QWidget* parent,
                         const QString& sHint)
 {
     QCheckBox* box = nullptr;
-    return CheckBoxMake(box, setting, sCaption, iHelp, parent, sHint);
+    return CheckBoxNamed(box, OptionControlName(setting), sCaption, iHelp, parent, sHint);
 }
 
 QRadioButton* RadioMake(QRadioButton*& button, const char* name, const QString& sCaption, int iHelp,

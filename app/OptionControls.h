@@ -29,11 +29,8 @@ inline constexpr const char* kEnterOk = "EnterOk";
 QWidget* ControlHelp(QWidget* w, int iHelp);
 void EnterOkSet(QWidget* w);
 // The setting's check box, named as its row of the key table says: the fill-in
-// and the apply find it by that name. The usual way to add a box to a page.
-QCheckBox* CheckBoxMake(QCheckBox*& box, const bool& setting, const QString& sCaption, int iHelp,
-                        QWidget* parent, const QString& sHint = QString());
-// The same for a box that no other code of the window names (a new setting's
-// needs no member).
+// and the apply find it by that name. The usual way to add a box to a page;
+// where the window's code names the box, its member keeps what this gives.
 QCheckBox* CheckBoxMake(const bool& setting, const QString& sCaption, int iHelp, QWidget* parent,
                         const QString& sHint = QString());
 // A check box by its name; for the boxes of no [Option] setting's (the

@@ -176,32 +176,38 @@ void TOptionForm::CreateEventPage()
     left->addWidget(SectionTitle(QStringLiteral("通知するイベント"), body));
     const QString sAnytimeHint =
         QStringLiteral("自分がチャットに参加していない状態でも通知されるようにします");
-    left->addWidget(CheckBoxMake(cbEventOtherLogin, NoticeLogin, QStringLiteral("ユーザのログイン"), 86, body,
-                                 QStringLiteral("他のユーザがログインした時に通知します")));
-    left->addWidget(CheckBoxMake(cbEventOtherLogout, NoticeLogout, QStringLiteral("ユーザのログアウト"), 87,
-                                 body, QStringLiteral("他のユーザがログアウトした時に通知します")));
-    left->addWidget(CheckBoxMake(cbEventOtherChatLogin, NoticeChatLogin,
-                                 QStringLiteral("ユーザのチャットログイン"), 151, body,
-                                 QStringLiteral("他のユーザがチャットへログインした時に通知します")));
-    left->addLayout(
-        Indented(CheckBoxMake(cbNoticeChatLoginAnytime, NoticeChatLoginAnytime,
-                              QStringLiteral("参加状態に限らず通知する"), 89, body, sAnytimeHint)));
-    left->addWidget(CheckBoxMake(cbEventOtherChatLogout, NoticeChatLogout,
-                                 QStringLiteral("ユーザのチャットログアウト"), 152, body,
-                                 QStringLiteral("他のユーザがチャットからログアウトした時に通知します")));
-    left->addLayout(
-        Indented(CheckBoxMake(cbNoticeChatLogoutAnytime, NoticeChatLogoutAnytime,
-                              QStringLiteral("参加状態に限らず通知する"), 89, body, sAnytimeHint)));
-    left->addWidget(CheckBoxMake(cbEventRecv, NoticeRecv, QStringLiteral("メッセージの受信"), 90, body,
-                                 QStringLiteral("メッセージを受信した時に通知します")));
-    left->addWidget(CheckBoxMake(cbEventMessageOpen, NoticeMessageOpen,
-                                 QStringLiteral("送信したメッセージの開封"), 91, body,
-                                 QStringLiteral("送信したメッセージが開封された時に通知します")));
-    left->addWidget(CheckBoxMake(cbEventOtherAbsence, NoticeAbsence, QStringLiteral("ユーザの不在設定"), 88,
-                                 body, QStringLiteral("他のユーザが不在状態になった時に通知します")));
-    left->addWidget(CheckBoxMake(cbEventOtherNonAbsence, NoticeNonAbsence,
-                                 QStringLiteral("ユーザの不在設定解除"), 89, body,
-                                 QStringLiteral("他のユーザが不在状態を解除した時に通知します")));
+    cbEventOtherLogin = CheckBoxMake(NoticeLogin, QStringLiteral("ユーザのログイン"), 86, body,
+                                     QStringLiteral("他のユーザがログインした時に通知します"));
+    left->addWidget(cbEventOtherLogin);
+    cbEventOtherLogout = CheckBoxMake(NoticeLogout, QStringLiteral("ユーザのログアウト"), 87, body,
+                                      QStringLiteral("他のユーザがログアウトした時に通知します"));
+    left->addWidget(cbEventOtherLogout);
+    cbEventOtherChatLogin =
+        CheckBoxMake(NoticeChatLogin, QStringLiteral("ユーザのチャットログイン"), 151, body,
+                     QStringLiteral("他のユーザがチャットへログインした時に通知します"));
+    left->addWidget(cbEventOtherChatLogin);
+    cbNoticeChatLoginAnytime = CheckBoxMake(
+        NoticeChatLoginAnytime, QStringLiteral("参加状態に限らず通知する"), 89, body, sAnytimeHint);
+    left->addLayout(Indented(cbNoticeChatLoginAnytime));
+    cbEventOtherChatLogout =
+        CheckBoxMake(NoticeChatLogout, QStringLiteral("ユーザのチャットログアウト"), 152, body,
+                     QStringLiteral("他のユーザがチャットからログアウトした時に通知します"));
+    left->addWidget(cbEventOtherChatLogout);
+    cbNoticeChatLogoutAnytime = CheckBoxMake(
+        NoticeChatLogoutAnytime, QStringLiteral("参加状態に限らず通知する"), 89, body, sAnytimeHint);
+    left->addLayout(Indented(cbNoticeChatLogoutAnytime));
+    cbEventRecv = CheckBoxMake(NoticeRecv, QStringLiteral("メッセージの受信"), 90, body,
+                               QStringLiteral("メッセージを受信した時に通知します"));
+    left->addWidget(cbEventRecv);
+    cbEventMessageOpen = CheckBoxMake(NoticeMessageOpen, QStringLiteral("送信したメッセージの開封"), 91, body,
+                                      QStringLiteral("送信したメッセージが開封された時に通知します"));
+    left->addWidget(cbEventMessageOpen);
+    cbEventOtherAbsence = CheckBoxMake(NoticeAbsence, QStringLiteral("ユーザの不在設定"), 88, body,
+                                       QStringLiteral("他のユーザが不在状態になった時に通知します"));
+    left->addWidget(cbEventOtherAbsence);
+    cbEventOtherNonAbsence = CheckBoxMake(NoticeNonAbsence, QStringLiteral("ユーザの不在設定解除"), 89, body,
+                                          QStringLiteral("他のユーザが不在状態を解除した時に通知します"));
+    left->addWidget(cbEventOtherNonAbsence);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(kRowSpacing);
@@ -217,15 +223,17 @@ void TOptionForm::CreateEventPage()
     btNoticeShowTest->setToolTip(QStringLiteral("通知をテスト表示します"));
     right->addWidget(btNoticeShowTest);
     right->addWidget(SectionTitle(QStringLiteral("表示"), body));
-    right->addWidget(
-        CheckBoxMake(cbNoticeAutoClose, NoticeAutoClose, QStringLiteral("一定時間後に自動で閉じる"), 29, body,
-                     QStringLiteral("通知が表示された一定時間後に通知を自動で閉じるようにします")));
-    right->addLayout(Indented(CheckBoxMake(
-        cbNoticeAutoCloseAbsenceCancel, NoticeAutoCloseAbsenceCancel, QStringLiteral("不在設定時は閉じない"),
-        29, body, QStringLiteral("自分が不在設定をしている間は自動で通知が閉じないようにします"))));
-    right->addWidget(CheckBoxMake(cbEventAbsenceHide, NoticeAbsenceHide,
-                                  QStringLiteral("不在設定時は通知しない"), 29, body,
-                                  QStringLiteral("自分が不在設定をしている間は通知されないようにします")));
+    cbNoticeAutoClose =
+        CheckBoxMake(NoticeAutoClose, QStringLiteral("一定時間後に自動で閉じる"), 29, body,
+                     QStringLiteral("通知が表示された一定時間後に通知を自動で閉じるようにします"));
+    right->addWidget(cbNoticeAutoClose);
+    cbNoticeAutoCloseAbsenceCancel =
+        CheckBoxMake(NoticeAutoCloseAbsenceCancel, QStringLiteral("不在設定時は閉じない"), 29, body,
+                     QStringLiteral("自分が不在設定をしている間は自動で通知が閉じないようにします"));
+    right->addLayout(Indented(cbNoticeAutoCloseAbsenceCancel));
+    cbEventAbsenceHide = CheckBoxMake(NoticeAbsenceHide, QStringLiteral("不在設定時は通知しない"), 29, body,
+                                      QStringLiteral("自分が不在設定をしている間は通知されないようにします"));
+    right->addWidget(cbEventAbsenceHide);
     right->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
@@ -327,50 +335,67 @@ void TOptionForm::CreateCustomizePage()
     add(SectionTitle(QStringLiteral("一般動作"), box));
     add(CheckBoxNamed(cbCustomizeMultiUser, "cbCustomizeMultiUser",
                       QStringLiteral("Windowsのログオンユーザ毎に設定とログを管理する"), 143, box));
-    add(CheckBoxMake(cbCustomizeTaskTray, CustomizeTaskTray, QStringLiteral("タスクトレイを使用する"), 98,
-                     box));
-    layout->addLayout(Indented(
-        CheckBoxMake(cbCustomizeTaskBar, CustomizeTaskBar,
-                     QStringLiteral("最小化時にメインウィンドウをタスクバーに表示しない"), 99, box)));
-    add(CheckBoxMake(cbCustomizeRecvWithMessage, CustomizeRecvWithMessage,
-                     QStringLiteral("返信時に元のメッセージを引用する"), 118, box));
-    add(CheckBoxMake(cbCustomizeChatLocate, CustomizeChatLocate,
-                     QStringLiteral("チャットの発言内容をハンドル名の隣に表示する"), 150, box));
-    add(CheckBoxMake(cbCustomizeIME, CustomizeIME, QStringLiteral("IMEを自動的に起動する"), 153, box));
-    add(CheckBoxMake(cbCustomizeLog, CustomizeLog, QStringLiteral("メッセージのログを保存する"), 119, box));
-    add(CheckBoxMake(cbCustomizeReloginMessage, CustomizeReloginMessage,
-                     QStringLiteral("自動再ログイン時にメッセージを表示する"), 103, box));
-    add(CheckBoxMake(cbCustomizeEnd, CustomizeEnd, QStringLiteral("終了時に確認する"), 131, box));
+    cbCustomizeTaskTray = CheckBoxMake(CustomizeTaskTray, QStringLiteral("タスクトレイを使用する"), 98, box);
+    add(cbCustomizeTaskTray);
+    cbCustomizeTaskBar = CheckBoxMake(
+        CustomizeTaskBar, QStringLiteral("最小化時にメインウィンドウをタスクバーに表示しない"), 99, box);
+    layout->addLayout(Indented(cbCustomizeTaskBar));
+    cbCustomizeRecvWithMessage =
+        CheckBoxMake(CustomizeRecvWithMessage, QStringLiteral("返信時に元のメッセージを引用する"), 118, box);
+    add(cbCustomizeRecvWithMessage);
+    cbCustomizeChatLocate = CheckBoxMake(
+        CustomizeChatLocate, QStringLiteral("チャットの発言内容をハンドル名の隣に表示する"), 150, box);
+    add(cbCustomizeChatLocate);
+    cbCustomizeIME = CheckBoxMake(CustomizeIME, QStringLiteral("IMEを自動的に起動する"), 153, box);
+    add(cbCustomizeIME);
+    cbCustomizeLog = CheckBoxMake(CustomizeLog, QStringLiteral("メッセージのログを保存する"), 119, box);
+    add(cbCustomizeLog);
+    cbCustomizeReloginMessage = CheckBoxMake(
+        CustomizeReloginMessage, QStringLiteral("自動再ログイン時にメッセージを表示する"), 103, box);
+    add(cbCustomizeReloginMessage);
+    cbCustomizeEnd = CheckBoxMake(CustomizeEnd, QStringLiteral("終了時に確認する"), 131, box);
+    add(cbCustomizeEnd);
     add(SectionTitle(QStringLiteral("セキュリティ"), box));
-    add(CheckBoxMake(cbCustomizeSecurityData, CustomizeSecurityData,
-                     QStringLiteral("メッセージを暗号化して送信する"), 154, box));
-    add(CheckBoxMake(cbSecurityFileRecvCancel, SecurityFileRecvCancel,
-                     QStringLiteral("ファイルの受信要求を自動的に拒否する"), 155, box));
-    layout->addLayout(Indented(CheckBoxMake(cbSecurityFileRecvCancelAbsence, SecurityFileRecvCancelAbsence,
-                                            QStringLiteral("不在設定時のみ拒否する"), 38, box)));
-    add(CheckBoxMake(cbCustomizeLetter, CustomizeLetter, QStringLiteral("受信メッセージを全て封書扱いにする"),
-                     148, box));
-    add(CheckBoxMake(cbSecurityLetter, SecurityLetter,
-                     QStringLiteral("封書メッセージを閲覧する時にパスワードを要求する"), 8, box));
+    cbCustomizeSecurityData =
+        CheckBoxMake(CustomizeSecurityData, QStringLiteral("メッセージを暗号化して送信する"), 154, box);
+    add(cbCustomizeSecurityData);
+    cbSecurityFileRecvCancel = CheckBoxMake(SecurityFileRecvCancel,
+                                            QStringLiteral("ファイルの受信要求を自動的に拒否する"), 155, box);
+    add(cbSecurityFileRecvCancel);
+    cbSecurityFileRecvCancelAbsence =
+        CheckBoxMake(SecurityFileRecvCancelAbsence, QStringLiteral("不在設定時のみ拒否する"), 38, box);
+    layout->addLayout(Indented(cbSecurityFileRecvCancelAbsence));
+    cbCustomizeLetter =
+        CheckBoxMake(CustomizeLetter, QStringLiteral("受信メッセージを全て封書扱いにする"), 148, box);
+    add(cbCustomizeLetter);
+    cbSecurityLetter = CheckBoxMake(
+        SecurityLetter, QStringLiteral("封書メッセージを閲覧する時にパスワードを要求する"), 8, box);
+    add(cbSecurityLetter);
     password(laSecurityLetterPassword, edSecurityLetterPassword, "edSecurityLetterPassword", 12);
-    add(CheckBoxMake(cbSecurityOption, SecurityOption,
-                     QStringLiteral("オプション画面を開く時にパスワードを要求する"), 45, box));
+    cbSecurityOption =
+        CheckBoxMake(SecurityOption, QStringLiteral("オプション画面を開く時にパスワードを要求する"), 45, box);
+    add(cbSecurityOption);
     password(laSecurityOptionPassword, edSecurityOptionPassword, "edSecurityOptionPassword", 52);
-    add(CheckBoxMake(cbSecurityLog, SecurityLog, QStringLiteral("ログビューアを開く時にパスワードを要求する"),
-                     56, box));
+    cbSecurityLog =
+        CheckBoxMake(SecurityLog, QStringLiteral("ログビューアを開く時にパスワードを要求する"), 56, box);
+    add(cbSecurityLog);
     password(laSecurityLogPassword, edSecurityLogPassword, "edSecurityLogPassword", 60);
     add(SectionTitle(QStringLiteral("ウィンドウ"), box));
-    add(CheckBoxMake(cbCustomizeAutoRecv, CustomizeAutoRecv,
-                     QStringLiteral("メッセージ受信時に受信ウィンドウを開く"), 120, box));
-    layout->addLayout(
-        Indented(CheckBoxMake(cbCustomizeAutoRecvAbsence, CustomizeAutoRecvAbsence,
-                              QStringLiteral("不在設定時は受信ウィンドウを開かない"), 144, box)));
-    add(CheckBoxMake(cbCustomizeReplyHide, CustomizeReplyHide,
-                     QStringLiteral("返信時に受信ウィンドウを閉じる"), 121, box));
-    add(CheckBoxMake(cbCustomizeSendHide, CustomizeSendHide,
-                     QStringLiteral("メッセージ送信後にメインウィンドウを閉じる"), 122, box));
-    add(CheckBoxMake(cbCustomizeShowTopMost, CustomizeShowTopMost,
-                     QStringLiteral("メインウィンドウを常に手前に表示する"), 102, box));
+    cbCustomizeAutoRecv =
+        CheckBoxMake(CustomizeAutoRecv, QStringLiteral("メッセージ受信時に受信ウィンドウを開く"), 120, box);
+    add(cbCustomizeAutoRecv);
+    cbCustomizeAutoRecvAbsence = CheckBoxMake(
+        CustomizeAutoRecvAbsence, QStringLiteral("不在設定時は受信ウィンドウを開かない"), 144, box);
+    layout->addLayout(Indented(cbCustomizeAutoRecvAbsence));
+    cbCustomizeReplyHide =
+        CheckBoxMake(CustomizeReplyHide, QStringLiteral("返信時に受信ウィンドウを閉じる"), 121, box);
+    add(cbCustomizeReplyHide);
+    cbCustomizeSendHide = CheckBoxMake(
+        CustomizeSendHide, QStringLiteral("メッセージ送信後にメインウィンドウを閉じる"), 122, box);
+    add(cbCustomizeSendHide);
+    cbCustomizeShowTopMost =
+        CheckBoxMake(CustomizeShowTopMost, QStringLiteral("メインウィンドウを常に手前に表示する"), 102, box);
+    add(cbCustomizeShowTopMost);
     add(SectionTitle(QStringLiteral("ファイル受信"), box));
     add(RadioMake(rbCustomizeFileSaveRun, "rbCustomizeFileSaveRun",
                   QStringLiteral("起動フォルダをデフォルトの保存先に設定する"), 158, box));
@@ -399,26 +424,40 @@ void TOptionForm::CreateCustomizePage()
     for (QRadioButton* b : {rbCustomizeFileSaveRun, rbCustomizeFileSaveLast, rbCustomizeFileSaveSet})
         saveGroup->addButton(b);
     add(SectionTitle(QStringLiteral("タスクトレイメニュー"), box));
-    add(CheckBoxMake(cbCustomizeTaskHideLog, CustomizeTaskHideLog,
-                     QStringLiteral("タスクトレイメニューに「ログビューア」項目を表示しない"), 162, box));
-    add(CheckBoxMake(cbCustomizeTaskHideSend, CustomizeTaskHideSend,
-                     QStringLiteral("タスクトレイメニューに「メッセージ送信」項目を表示しない"), 163, box));
-    add(CheckBoxMake(cbCustomizeTaskHideFileSend, CustomizeTaskHideFileSend,
-                     QStringLiteral("タスクトレイメニューに「ファイル送信」項目を表示しない"), 6, box));
-    add(CheckBoxMake(cbCustomizeTaskHideChat, CustomizeTaskHideChat,
-                     QStringLiteral("タスクトレイメニューに「チャット」項目を表示しない"), 165, box));
-    add(CheckBoxMake(cbCustomizeTaskHideGlobalChat, CustomizeTaskHideGlobalChat,
-                     QStringLiteral("タスクトレイメニューに「グローバルチャット」項目を表示しない"), 164,
-                     box));
-    add(CheckBoxMake(cbCustomizeTaskHideAbsence, CustomizeTaskHideAbsence,
-                     QStringLiteral("タスクトレイメニューに「不在」項目を表示しない"), 166, box));
+    cbCustomizeTaskHideLog =
+        CheckBoxMake(CustomizeTaskHideLog,
+                     QStringLiteral("タスクトレイメニューに「ログビューア」項目を表示しない"), 162, box);
+    add(cbCustomizeTaskHideLog);
+    cbCustomizeTaskHideSend =
+        CheckBoxMake(CustomizeTaskHideSend,
+                     QStringLiteral("タスクトレイメニューに「メッセージ送信」項目を表示しない"), 163, box);
+    add(cbCustomizeTaskHideSend);
+    cbCustomizeTaskHideFileSend =
+        CheckBoxMake(CustomizeTaskHideFileSend,
+                     QStringLiteral("タスクトレイメニューに「ファイル送信」項目を表示しない"), 6, box);
+    add(cbCustomizeTaskHideFileSend);
+    cbCustomizeTaskHideChat =
+        CheckBoxMake(CustomizeTaskHideChat,
+                     QStringLiteral("タスクトレイメニューに「チャット」項目を表示しない"), 165, box);
+    add(cbCustomizeTaskHideChat);
+    cbCustomizeTaskHideGlobalChat = CheckBoxMake(
+        CustomizeTaskHideGlobalChat,
+        QStringLiteral("タスクトレイメニューに「グローバルチャット」項目を表示しない"), 164, box);
+    add(cbCustomizeTaskHideGlobalChat);
+    cbCustomizeTaskHideAbsence = CheckBoxMake(
+        CustomizeTaskHideAbsence, QStringLiteral("タスクトレイメニューに「不在」項目を表示しない"), 166, box);
+    add(cbCustomizeTaskHideAbsence);
     add(SectionTitle(QStringLiteral("起動動作"), box));
-    add(CheckBoxMake(cbCustomizeStartLogin, CustomizeStartLogin, QStringLiteral("起動時にログインする"), 100,
-                     box));
-    add(CheckBoxMake(cbCustomizeStartFormHide, CustomizeStartFormHide,
-                     QStringLiteral("起動時にメインウィンドウを表示しない"), 101, box));
-    add(CheckBoxMake(cbCustomizeStartVersionCheck, CustomizeStartVersionCheck,
-                     QStringLiteral("起動時に新しいバージョンが公開されているか確認する"), 101, box));
+    cbCustomizeStartLogin =
+        CheckBoxMake(CustomizeStartLogin, QStringLiteral("起動時にログインする"), 100, box);
+    add(cbCustomizeStartLogin);
+    cbCustomizeStartFormHide = CheckBoxMake(CustomizeStartFormHide,
+                                            QStringLiteral("起動時にメインウィンドウを表示しない"), 101, box);
+    add(cbCustomizeStartFormHide);
+    cbCustomizeStartVersionCheck =
+        CheckBoxMake(CustomizeStartVersionCheck,
+                     QStringLiteral("起動時に新しいバージョンが公開されているか確認する"), 101, box);
+    add(cbCustomizeStartVersionCheck);
     add(SectionTitle(QStringLiteral("ホットキー"), box));
     const struct {
         const char* sCaption;
