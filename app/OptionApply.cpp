@@ -108,13 +108,8 @@ void TOptionForm::btUpdateClick()
         slBroadcast << lbNetworkList->item(i)->text();
     store.Set(NetworkBroadcast, slBroadcast.join(TParvaneNetwork::FieldSeparator));
     WindowForeground(this);
-    {
-        const bool bVisible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, CustomizeShowTopMost);
-        if (bVisible)
-            show();
-    }
 
+    // This window follows the store too, for its own stays on top (SettingsApplied).
     const TSettingsChange change = store.Publish();
     // What the main window changed of its place stays behind this window.
     if (change.Has(CustomizeTaskTray) || change.Has(CustomizeTaskBar) || change.Has(CustomizeShowTopMost))

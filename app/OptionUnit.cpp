@@ -94,6 +94,7 @@ void TOptionForm::FormCreate()
     SystemMenuTrim(this);
     if (CustomizeShowTopMost)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    connect(&SettingsStore(), &TSettingsStore::Applied, this, &TOptionForm::SettingsApplied);
     // No display time is set for the hints: Qt keeps one up for ten seconds, and
     // longer for long ones, which is the time asked for.
 
@@ -134,6 +135,17 @@ void TOptionForm::FormCreate()
     pcOption->setCurrentWidget(bLocked ? tsPassword : tsProfile);
 
     SettingsStore().EditingSet(true);
+}
+
+void TOptionForm::SettingsApplied(const TSettingsChange& change)
+{
+    if (!change.Has(CustomizeShowTopMost))
+        return;
+    // The new flag hides the window; it shows again where it was.
+    const bool bVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, CustomizeShowTopMost);
+    if (bVisible)
+        show();
 }
 
 TOptionForm::~TOptionForm()
