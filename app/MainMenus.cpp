@@ -1,17 +1,28 @@
+// The main window's menus: the rules its commands follow, the menus it builds or
+// changes at run time, and the menus, tool bar and tray menu it makes at its start
+// (TMainForm::CreateMenus).
+
 #include "MainMenus.h"
 
+#include "DropArrowButton.h"
 #include "LoginUserRow.h"
+#include "MainUnit.h"
 #include "PeerText.h"
 #include "ProjectImages.h"
 #include "Settings.h"
 
 #include <QActionGroup>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
 const QString kNone = QStringLiteral("（なし）");
 const QString kAbsenceRelease = QStringLiteral("不在解除");
 const QString kAbsenceNone = QStringLiteral("（不在設定なし）");
+// The tool bar's buttons are at least this large, so the away button's arrow has room.
+const QSize kToolButtonSize(36, 27);
 
 } // namespace
 
@@ -202,4 +213,208 @@ void TTaskMenu::pmTaskMenuPopup(const TTaskHideSettings& hide)
     miTaskLine4->setVisible(shown.bLine4);
     miTaskAbsence->menuAction()->setVisible(shown.bAbsence);
     miTaskLine3->setVisible(shown.bLine3);
+}
+
+// ---------------------------------------------------------------- the main window's menus
+
+void TMainForm::CreateMenus()
+{
+    const QList<QIcon> images = ProjectImages::ToolbarImages();
+    auto action = [this, &images](const QString& sCaption, int iImage) {
+        auto* a = new QAction(sCaption, this);
+        if (iImage >= 0)
+            a->setIcon(images[iImage]);
+        a->setIconVisibleInMenu(true);
+        return a;
+    };
+    using namespace ProjectImages;
+
+    miMessageSend = action(QStringLiteral("メッセージ送信(&S)"), ToolbarSend);
+    miMessageSend->setEnabled(false);
+    connect(miMessageSend, &QAction::triggered, this, &TMainForm::miMessageSendClick);
+    miToolFileSend = action(QStringLiteral("ファイル送信(&F)"), ToolbarFileSend);
+    miToolFileSend->setEnabled(false);
+    connect(miToolFileSend, &QAction::triggered, this, &TMainForm::miToolFileSendClick);
+    miMessageRecv = action(QStringLiteral("受信メッセージ閲覧(&R)"), ToolbarRecv);
+    miMessageRecv->setEnabled(false);
+    connect(miMessageRecv, &QAction::triggered, this, &TMainForm::miMessageRecvClick);
+    miToolAbsence = action(QStringLiteral("不在メッセージ取得(&A)"), ToolbarAbsenceRequest);
+    miToolAbsence->setEnabled(false);
+    connect(miToolAbsence, &QAction::triggered, this, &TMainForm::miToolAbsenceClick);
+    miToolChat = action(QStringLiteral("チャット(&C)"), ToolbarChat);
+    miToolChat->setCheckable(true);
+    miToolChat->setEnabled(false);
+    // The check mark follows the chat window, not the click.
+    connect(miToolChat, &QAction::triggered, this, [this] {
+        miToolChat->setChecked(!miToolChat->isChecked());
+        miToolChatClick();
+    });
+    miToolGlobalChat = action(QStringLiteral("グローバル チャット(&G)"), ToolbarGlobalChat);
+    miToolGlobalChat->setCheckable(true);
+    connect(miToolGlobalChat, &QAction::triggered, this, &TMainForm::miToolGlobalChatClick);
+    miMessageOnline = action(QStringLiteral("オンライン(&O)"), -1);
+    miMessageOnline->setCheckable(true);
+    connect(miMessageOnline, &QAction::triggered, this, [this] {
+        // The command decides the check mark from the outcome, not the click.
+        miMessageOnline->setChecked(!miMessageOnline->isChecked());
+        miMessageOnlineClick();
+    });
+    miMessageEnd = action(QStringLiteral("終了(&X)"), -1);
+    connect(miMessageEnd, &QAction::triggered, this, &TMainForm::miMessageEndClick);
+    miToolLog = action(QStringLiteral("ログビューア(&L)"), ToolbarLog);
+    connect(miToolLog, &QAction::triggered, this, &TMainForm::miToolLogClick);
+    QAction* miOptionRefresh = action(QStringLiteral("最新の情報に更新(&R)"), -1);
+    connect(miOptionRefresh, &QAction::triggered, this, &TMainForm::miOptionRefreshClick);
+    QAction* miOptionSelectAll = action(QStringLiteral("すべて選択(&U)"), -1);
+    connect(miOptionSelectAll, &QAction::triggered, this, &TMainForm::miOptionSelectAllClick);
+    QAction* miOptionSelectChange = action(QStringLiteral("選択の切り替え(&I)"), -1);
+    connect(miOptionSelectChange, &QAction::triggered, this, &TMainForm::miOptionSelectChangeClick);
+
+    // Three toggles of each bar, one per menu that offers them; all share a handler.
+    auto toggle = [&action, this](const QString& sCaption, void (TMainForm::*handler)()) {
+        QAction* a = action(sCaption, -1);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    const QString sMenubar = QStringLiteral("メニューバー(&E)");
+    const QString sToolbar = QStringLiteral("ツールバー(&T)");
+    const QString sStatusbar = QStringLiteral("ステータスバー(&B)");
+    miShowMenubar = toggle(sMenubar, &TMainForm::miRightMenubarClick);
+    miShowToolbar = toggle(sToolbar, &TMainForm::miRightToolbarClick);
+    miShowStatusbar = toggle(sStatusbar, &TMainForm::miRightStatusbarClick);
+    miRightMenubar = toggle(sMenubar, &TMainForm::miRightMenubarClick);
+    miRightToolbar = toggle(sToolbar, &TMainForm::miRightToolbarClick);
+    miRightStatusbar = toggle(sStatusbar, &TMainForm::miRightStatusbarClick);
+    miMenubar = toggle(sMenubar, &TMainForm::miRightMenubarClick);
+    miToolbar = toggle(sToolbar, &TMainForm::miRightToolbarClick);
+    miStatusbar = toggle(sStatusbar, &TMainForm::miRightStatusbarClick);
+
+    QMenu* miMessage = menuBar()->addMenu(QStringLiteral("メッセージ(&M)"));
+    miMessage->addActions({miMessageSend, miToolFileSend});
+    miMessage->addSeparator();
+    miMessage->addActions({miMessageRecv, miToolAbsence});
+    miMessage->addSeparator();
+    miMessage->addActions({miToolChat, miToolGlobalChat});
+    miMessage->addSeparator();
+    miMessage->addActions({miMessageOnline, miMessageEnd});
+    miOptionAbsence = menuBar()->addMenu(QStringLiteral("不在設定(&A)"));
+    miOptionAbsenceAction = miOptionAbsence->menuAction();
+    miShow = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    connect(miShow, &QMenu::aboutToShow, this, &TMainForm::miShowClick);
+    miShow->addAction(miToolLog);
+    miShow->addSeparator();
+    miShow->addActions({miShowMenubar, miShowToolbar, miShowStatusbar});
+    miShow->addSeparator();
+    miShow->addActions({miOptionSelectAll, miOptionSelectChange});
+    miShow->addSeparator();
+    miShow->addAction(miOptionRefresh);
+    miShow->addSeparator();
+    miOptionOption = action(QStringLiteral("オプション(&O)"), -1);
+    connect(miOptionOption, &QAction::triggered, this, [this] { Windows->OptionFormShow(OptionOwner()); });
+    miShow->addAction(miOptionOption);
+    QMenu* miHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    auto command = [&action, this](const QString& sCaption, void (TProgramWindows::*routine)()) {
+        QAction* a = action(sCaption, -1);
+        connect(a, &QAction::triggered, this, [this, routine] { (Windows.get()->*routine)(); });
+        return a;
+    };
+    miHelpTopic = action(QStringLiteral("ヘルプ(&C)"), -1);
+    connect(miHelpTopic, &QAction::triggered, this, &TMainForm::miHelpTopicClick);
+    miHelpUpdate = command(QStringLiteral("アップデートの確認(&U)"), &TProgramWindows::UpdateFormShow);
+    miHelpDonation = command(QStringLiteral("寄付について"), &TProgramWindows::DonationFormShow);
+    miHelpRequest = command(QStringLiteral("要望を送信する"), &TProgramWindows::RequestFormShow);
+    miHelpVersion = command(QStringLiteral("バージョン情報(&A)"), &TProgramWindows::VersionFormShow);
+    miHelp->addActions({miHelpTopic, miHelpUpdate});
+    miHelp->addSeparator();
+    miHelp->addActions({miHelpDonation, miHelpRequest});
+    miHelp->addSeparator();
+    miHelp->addAction(miHelpVersion);
+
+    pmAbsence = new QMenu(this);
+    sbAbsence = action(QStringLiteral("不在設定"), ToolbarAbsence);
+    sbAbsence->setCheckable(true);
+    sbAbsence->setEnabled(false);
+    connect(sbAbsence, &QAction::triggered, this, &TMainForm::sbAbsenceClick);
+
+    tbMenu->addActions({miMessageSend, miMessageRecv, miToolAbsence});
+    tbMenu->addSeparator();
+    tbMenu->addAction(miToolFileSend);
+    tbMenu->addSeparator();
+    tbMenu->addActions({miToolChat, miToolGlobalChat});
+    tbMenu->addSeparator();
+    // The away button draws the arrow that says it opens a menu.
+    sbAbsenceButton = new TDropArrowButton(TDropArrowButton::TPlacement::Fixed, tbMenu);
+    sbAbsenceButton->setObjectName(QStringLiteral("sbAbsence"));
+    sbAbsenceButton->setDefaultAction(sbAbsence);
+    sbAbsenceButton->setAutoRaise(true);
+    sbAbsenceButton->setFocusPolicy(Qt::NoFocus);
+    sbAbsenceButton->setIconSize(tbMenu->iconSize());
+    sbAbsenceButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbMenu->addWidget(sbAbsenceButton);
+    tbMenu->addSeparator();
+    tbMenu->addAction(miToolLog);
+    // The tool bar shows images only; its hints name the commands without their access keys.
+    const std::pair<QAction*, const char*> hints[] = {{miMessageSend, "メッセージ送信"},
+                                                      {miMessageRecv, "受信メッセージ閲覧"},
+                                                      {miToolAbsence, "不在メッセージ取得"},
+                                                      {miToolFileSend, "ファイル送信"},
+                                                      {miToolChat, "チャット"},
+                                                      {miToolGlobalChat, "グローバル チャット"},
+                                                      {sbAbsence, "不在設定"},
+                                                      {miToolLog, "ログビューア"}};
+    for (const auto& [a, sHint] : hints)
+        a->setToolTip(QString::fromUtf8(sHint));
+    for (QAction* a : tbMenu->actions())
+        if (QWidget* button = tbMenu->widgetForAction(a); button && !a->isSeparator())
+            button->setMinimumSize(kToolButtonSize);
+
+    pmRight = new QMenu(this);
+    pmRight->addActions({miMessageSend, miToolFileSend});
+    pmRight->addSeparator();
+    pmRight->addAction(miToolAbsence);
+    pmRight->addSeparator();
+    pmRight->addActions({miRightMenubar, miRightToolbar, miRightStatusbar});
+    connect(pmRight, &QMenu::aboutToShow, this, &TMainForm::miShowClick);
+    lvLoginUser->SetPopupMenu(pmRight);
+    lvLoginUser->OnDblClick = [this](QObject*) { lvLoginUserDblClick(); };
+    for (QWidget* source :
+         std::initializer_list<QWidget*>{statusBar(), tbAlphaBlend, sbPanelPresent, sbPanelAway}) {
+        source->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(source, &QWidget::customContextMenuRequested, this,
+                [this, source](const QPoint& point) { PopupRight(source, point); });
+    }
+
+    pmToolbar = new QMenu(this);
+    pmToolbar->addActions({miMenubar, miToolbar, miStatusbar});
+    connect(pmToolbar, &QMenu::aboutToShow, this, &TMainForm::miShowClick);
+    tbMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tbMenu, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& point) { pmToolbar->popup(tbMenu->mapToGlobal(point)); });
+
+    pmTaskMenu = new TTaskMenu(this);
+    miTaskSend = pmTaskMenu->miTaskSend;
+    miTaskFileSend = pmTaskMenu->miTaskFileSend;
+    miTaskAbsence = pmTaskMenu->miTaskAbsence;
+    miTaskAbsenceAction = miTaskAbsence->menuAction();
+    miTaskChat = pmTaskMenu->miTaskChat;
+    miTaskChat->setCheckable(true);
+    connect(pmTaskMenu, &QMenu::aboutToShow, this, &TMainForm::pmTaskMenuPopup);
+    connect(pmTaskMenu->miTaskLog, &QAction::triggered, this, &TMainForm::miToolLogClick);
+    connect(miTaskChat, &QAction::triggered, this, [this] {
+        miTaskChat->setChecked(!miTaskChat->isChecked());
+        miToolChatClick();
+    });
+    connect(pmTaskMenu->miTaskHelp, &QAction::triggered, this, &TMainForm::miHelpTopicClick);
+    connect(pmTaskMenu->miTaskEnd, &QAction::triggered, this, &TMainForm::miMessageEndClick);
+    connect(pmTaskMenu->miTaskOption, &QAction::triggered, this,
+            [this] { Windows->OptionFormShow(OptionOwner()); });
+    connect(pmTaskMenu->miTaskGlobalChat, &QAction::triggered, this, &TMainForm::miToolGlobalChatClick);
+    connect(pmTaskMenu->miTaskVersion, &QAction::triggered, this, [this] { Windows->VersionFormShow(); });
+    pmHotKeySend = new QMenu(this);
+    pmHotKeyFileSend = new QMenu(this);
+    OwnCommandsEnable(false);
+    // The tray's chat item starts on; it follows the own row from the first log-out on.
+    miTaskChat->setEnabled(true);
+    TaskMessageListUpdate();
 }

@@ -39,9 +39,9 @@ class TTaskMenu;
 // engine and the users, and hands them to the other windows as their services.
 // Its routines lie in one source per job: MainStartup.cpp (start-up and
 // shutdown), MainEngineEvents.cpp (the engine's events and the user list they
-// write), MainCommands.cpp (menus, commands and what other windows tell it),
-// MainTrayHotKeys.cpp (tray and hot keys) and MainSettings.cpp (what it
-// follows of the settings store).
+// write), MainCommands.cpp (commands and what other windows tell it),
+// MainMenus.cpp (its menus), MainTrayHotKeys.cpp (tray and hot keys) and
+// MainSettings.cpp (what it follows of the settings store).
 class TMainForm : public QMainWindow, public TProgramEndTarget {
     Q_OBJECT
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TOptionInputForm;
+class TSettingsChange;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -212,6 +213,8 @@ private:
     QWidget* PageCreate(const QString& sCaption, const QString& sHeader, QWidget*& page,
                         const QString& sPageName);
     void FormCreate();
+    // Follows the settings store: the window stays on top as the setting says.
+    void SettingsApplied(const TSettingsChange& change);
     // The page of an entry active, with the away kind shown when it is one; its control.
     QWidget* EntryShow(TOptionPage page, int iAbsenceIndex, const QString& sControl);
     // The failed check shown: its page active, its control selected and focused, the warning.

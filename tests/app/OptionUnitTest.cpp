@@ -15,6 +15,7 @@
 #include "OptionInputForm.h"
 #include "OptionNetworkAddUnit.h"
 #include "PageControlEx.h"
+#include "SettingsStore.h"
 #include "UnsendableAsked.h"
 #include "UserName.h"
 #include "WindowTest.h"
@@ -220,6 +221,25 @@ TEST_F(OptionFormTest, AReShowKeepsTheFocusWhereItWas)
     ASSERT_TRUE(form.isVisible());
     EXPECT_EQ(form.focusWidget(), form.cbCustomizeShowTopMost);
     EXPECT_EQ(form.pcOption->currentWidget(), form.tsCustomize);
+}
+
+// The window stays on top as the setting says, following the settings store: its
+// own apply and a change published by any other writer alike; shown all the while.
+TEST_F(OptionFormTest, TheWindowStaysOnTopAsTheStoreSays)
+{
+    TOptionForm& form = Open();
+    ASSERT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    form.cbCustomizeShowTopMost->setChecked(true);
+    form.btUpdateClick();
+    EXPECT_TRUE(CustomizeShowTopMost);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form.isVisible());
+    TSettingsStore& store = SettingsStore();
+    store.Set(CustomizeShowTopMost, false);
+    store.Publish();
+    store.End();
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(OptionFormTest, LockedOptionsOpenOnlyWithTheExactPassword)
