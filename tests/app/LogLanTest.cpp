@@ -177,7 +177,12 @@ TEST_F(LogLan, TheViewerOnALongLogLetsEveryMessageBeAnsweredAndLogged)
         ASSERT_TRUE(FPeer.WaitEvent(QStringLiteral("OnMessageOk")).has_value()) << i;
         EXPECT_LT(receipt.elapsed(), kReceiptWithinMs) << "message " << i;
     }
-    EXPECT_FALSE(FCopy.Find(kViewer).isEmpty()) << "shown: " << FCopy.ShownWindows().join(u'|').toStdString();
+    EXPECT_FALSE(FCopy.Find(kViewer).isEmpty()) << [&] {
+        QStringList names;
+        for (const QString& sWindow : FCopy.ShownWindows())
+            names << FCopy.Tool({QStringLiteral("getwindowname"), sWindow});
+        return names.join(u'|').toStdString();
+    }();
     ASSERT_TRUE(PollFor(
         [&] {
             const QList<TLogRecord> top = TopRecords(FLog);

@@ -230,7 +230,8 @@ QProcessEnvironment ProgramCopy::Environment() const
     return environment;
 }
 
-bool ProgramCopy::Client(const QString& sProgram, const QStringList& args, QByteArray* output) const
+bool ProgramCopy::Client(const QString& sProgram, const QStringList& args, QByteArray* output,
+                         QByteArray* errors) const
 {
     QProcess process;
     process.setProcessEnvironment(Environment());
@@ -240,13 +241,25 @@ bool ProgramCopy::Client(const QString& sProgram, const QStringList& args, QByte
         return false;
     if (output != nullptr)
         *output = process.readAllStandardOutput();
+    if (errors != nullptr)
+        *errors = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QString ProgramCopy::Tool(const QStringList& args) const
 {
     QByteArray output;
-    Client(QStringLiteral("xdotool"), args, &output);
+    QByteArray errors;
+    // A search walks every window of the screen; one that goes during the walk (a
+    // notice fading out) ends it with an X error and nothing found, although the
+    // window asked for is there. Such a walk is made again.
+    for (int iTry = 0; iTry < 5; ++iTry) {
+        Client(QStringLiteral("xdotool"), args, &output, &errors);
+        if (!errors.contains("X Error"))
+            break;
+        qWarning("program copy: xdotool %s made again after: %s", qPrintable(args.join(u' ')),
+                 errors.trimmed().constData());
+    }
     return QString::fromUtf8(output).trimmed();
 }
 

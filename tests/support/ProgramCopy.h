@@ -57,7 +57,8 @@ public:
     void AddWindowManager();
 
     // Runs an X client on this copy's screen; true when it ended with 0.
-    bool Client(const QString& sProgram, const QStringList& args, QByteArray* output = nullptr) const;
+    bool Client(const QString& sProgram, const QStringList& args, QByteArray* output = nullptr,
+                QByteArray* errors = nullptr) const;
     // Runs xdotool; its output, trimmed.
     QString Tool(const QStringList& args) const;
     // The first shown window whose title matches the pattern; empty when there is none.
