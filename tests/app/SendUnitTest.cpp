@@ -209,6 +209,14 @@ TEST_F(SendWindowTest, TheHeaderNamesAsManyRecipientsAsItsWidthHolds)
     EXPECT_EQ(iBefore, names.size());
     // The short names after a long one show whole: each name is cut, not the list.
     EXPECT_TRUE(send->laTitle->text().contains(QStringLiteral(", 佐藤花子, ")));
+    // Even where the width would hold them whole, the names longer than a header's
+    // bound (about thirteen double-byte characters) show cut to it.
+    const QStringList wide = send->laTitle->text().mid(sLead.size()).chopped(1).split(QStringLiteral(", "));
+    ASSERT_EQ(wide.size(), names.size());
+    for (const int i : {0, 2}) {
+        EXPECT_TRUE(wide[i].endsWith(u'…')) << wide[i].toStdString();
+        EXPECT_LE(AnsiCodePage::ByteLength(wide[i]), 26) << wide[i].toStdString();
+    }
     send->resize(iDesign, send->height());
     QCoreApplication::processEvents();
     EXPECT_EQ(send->laTitle->text(), sAtDesign);
