@@ -76,7 +76,7 @@ const TRecordLayout kLayouts[] = {
 };
 static_assert(std::size(kLayouts) == static_cast<std::size_t>(TRecordKind::Count), "a row for every kind");
 
-// Keyword, fields: the records this copy reads but never sends.
+// std::nullopt, keyword, fields: the records this copy reads but never sends.
 const std::vector<TRecordLayout> kReadOnlyLayouts{};
 
 } // namespace
