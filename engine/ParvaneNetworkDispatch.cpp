@@ -9,6 +9,9 @@
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 
+#include <functional>
+#include <utility>
+
 using namespace ProtocolRecords;
 
 namespace {
@@ -38,9 +41,22 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
 
     if (!FLoginStates)
         return;
-    using Handler = void (TParvaneNetwork::*)(const TPVNRecord&);
+    // A member of the engine, or a callable of the table's own that takes the engine: a record
+    // handled in its row needs no declaration in the engine's header.
+    using Handler = std::function<void(TParvaneNetwork&, const TPVNRecord&)>;
     struct Route {
-        TRecordKind Kind;
+        // A record this copy sends names its layout by kind; one it only reads, by keyword.
+        Route(TRecordKind kind, Handler handle, bool notesSource, bool addressed)
+            : Layout(&ProtocolRecords::Layout(kind)), Handle(std::move(handle)), bNotesSource(notesSource),
+              bAddressed(addressed)
+        {
+        }
+        Route(const QString& keyword, Handler handle, bool notesSource, bool addressed)
+            : Layout(&ProtocolRecords::Layout(keyword)), Handle(std::move(handle)), bNotesSource(notesSource),
+              bAddressed(addressed)
+        {
+        }
+        const TRecordLayout* Layout;
         Handler Handle;
         // The record's source becomes the named peer's latest. Not for a change or a
         // log-out: their source is what decides whether they count.
@@ -49,7 +65,7 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         bool bAddressed;
     };
     // The order in which keywords are compared; the first equal one decides.
-    // Kind, handler, notes its source, addressed.
+    // Kind or keyword, handler, notes its source, addressed.
     static const Route kRoutes[] = {
         {TRecordKind::Login, &TParvaneNetwork::RecvLogin, true, false},
         {TRecordKind::LoginOk, &TParvaneNetwork::RecvLoginOk, true, true},
@@ -71,7 +87,7 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
     };
     const QString keyword = StringSplit(data, 0);
     for (const Route& route : kRoutes) {
-        const TRecordLayout& layout = Layout(route.Kind);
+        const TRecordLayout& layout = *route.Layout;
         if (keyword != layout.Keyword)
             continue;
         // The handler's own copy: a nested event loop inside an event may dispatch the next record.
@@ -87,7 +103,7 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         }
         if (route.bAddressed && !IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
             return;
-        (this->*route.Handle)(record);
+        route.Handle(*this, record);
         return;
     }
 }

@@ -76,6 +76,9 @@ const TRecordLayout kLayouts[] = {
 };
 static_assert(std::size(kLayouts) == static_cast<std::size_t>(TRecordKind::Count), "a row for every kind");
 
+// std::nullopt, keyword, fields: the records this copy reads but never sends.
+const std::vector<TRecordLayout> kReadOnlyLayouts{};
+
 } // namespace
 
 int TRecordLayout::Place(TField field) const
@@ -95,6 +98,20 @@ const TRecordLayout& Layout(TRecordKind kind)
     }
     // The static check above leaves no kind without its row.
     Q_UNREACHABLE();
+}
+
+const TRecordLayout& Layout(const QString& keyword)
+{
+    for (const TRecordLayout& layout : kLayouts) {
+        if (layout.Keyword == keyword)
+            return layout;
+    }
+    for (const TRecordLayout& layout : kReadOnlyLayouts) {
+        if (layout.Keyword == keyword)
+            return layout;
+    }
+    // Only a route names a keyword, and the routes are made at the first record dispatched.
+    qFatal("No layout for the keyword %s", qPrintable(keyword));
 }
 
 TFieldValues::TFieldValues(std::initializer_list<std::pair<TField, QString>> values)

@@ -43,7 +43,8 @@ enum class TField {
     Count
 };
 
-// The records by kind; a row of the layout table per kind.
+// The records this copy sends, by kind; a row of the layout table per kind. A
+// record it only reads needs no kind: the dispatch finds its row by keyword.
 enum class TRecordKind {
     Login,
     LoginOk,
@@ -67,7 +68,7 @@ enum class TRecordKind {
 
 // A keyword and its fields in the order they follow it.
 struct TRecordLayout {
-    TRecordKind Kind;
+    std::optional<TRecordKind> Kind; // none for a record this copy only reads
     QString Keyword;
     std::vector<TField> Fields;
     // Where the field stands in a record (the keyword stands at 0); 0 when the layout lacks it.
@@ -76,6 +77,8 @@ struct TRecordLayout {
 };
 
 const TRecordLayout& Layout(TRecordKind kind);
+// The row of that keyword, with a kind or without; a keyword without a row stops the program.
+const TRecordLayout& Layout(const QString& keyword);
 
 // The texts a sender gives its record's fields; the layout puts them in order.
 class TFieldValues {

@@ -23,6 +23,14 @@ TEST(ProtocolRecords, EveryKindHasItsOwnRowAndKeyword)
     EXPECT_EQ(keywords.size(), kKinds);
 }
 
+TEST(ProtocolRecords, EveryKindsRowIsFoundByItsKeyword)
+{
+    for (int i = 0; i < kKinds; ++i) {
+        const auto kind = static_cast<TRecordKind>(i);
+        EXPECT_EQ(&Layout(Layout(kind).Keyword), &Layout(kind)) << i;
+    }
+}
+
 TEST(ProtocolRecords, EachFieldIsReadBackFromTheRecordItsLayoutComposed)
 {
     for (int i = 0; i < kKinds; ++i) {
