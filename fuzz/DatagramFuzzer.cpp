@@ -95,20 +95,19 @@ void React(TParvaneNetwork* e, const QString& machine, const QString& dis)
 
 void BindHandlers(TParvaneNetwork& e)
 {
-    e.OnLogin = [](TParvaneNetwork* s, const QString& hdl, const QString& mch, const QString& ip,
-                   const QString& dis, int, bool, const QString& title, bool, bool, int) {
-        TouchAll(hdl, mch, ip, dis, title);
-        React(s, mch, dis);
+    e.OnLogin = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool, const QString& title,
+                   bool, bool, int) {
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnLogout = [](TParvaneNetwork* s, const QString& hdl, const QString& mch, const QString& ip,
-                    const QString& dis) {
-        TouchAll(hdl, mch, ip, dis);
-        React(s, mch, dis);
+    e.OnLogout = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip) {
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInfoChange = [](TParvaneNetwork* s, const QString& mch, const QString& hdl, const QString& ip,
-                        const QString& dis, int, bool, const QString& title, bool, bool, int) {
-        TouchAll(hdl, mch, ip, dis, title);
-        React(s, mch, dis);
+    e.OnInfoChange = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool,
+                        const QString& title, bool, bool, int) {
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const QString& hdl,
                      const QString& mch, const QString& dis, const QString& time) {
