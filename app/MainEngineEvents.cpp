@@ -225,11 +225,10 @@ void TMainForm::PVNMessage(TParvaneNetwork*, const QString& Message, const QStri
         Windows->RecvFormShow();
 }
 
-void TMainForm::PVNMessageOpen(TParvaneNetwork*, const QString&, const QString& HandleName, const QString&,
-                               const QString&)
+void TMainForm::PVNMessageOpen(TParvaneNetwork*, const QString&, const TPeer& Peer)
 {
     if (NoticeMessageOpen)
-        Windows->NoticeAdd(NoticeMessageOpenText(HandleName));
+        Windows->NoticeAdd(NoticeMessageOpenText(Peer.HandleName));
 }
 
 void TMainForm::PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const QString& HandleName,

@@ -147,8 +147,7 @@ public:
     void PVNMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, bool Letter,
                     const QString& HandleName, const QString& MachineName, const QString& Discrimination,
                     const QString& RecvTime);
-    void PVNMessageOpen(TParvaneNetwork*, const QString& MessageID, const QString& HandleName,
-                        const QString& MachineName, const QString& Discrimination);
+    void PVNMessageOpen(TParvaneNetwork*, const QString& MessageID, const TPeer& Peer);
     void PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const QString& HandleName,
                            const QString& MachineName, const QString& Discrimination,
                            const QString& RecvTime);

@@ -75,8 +75,7 @@ using TPVNMessageEvent =
                        const QString& HandleName, const QString& MachineName, const QString& Discrimination,
                        const QString& RecvTime)>;
 using TPVNMessageOkEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination)>;
+    std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const TPVNPeer& Peer)>;
 using TPVNMessageOpenEvent = TPVNMessageOkEvent;
 using TPVNAbsenceMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage, const QString& HandleName,

@@ -116,10 +116,9 @@ void BindHandlers(TParvaneNetwork& e)
         s->MessageOpen(id, mch, dis);
         React(s, mch, dis);
     };
-    auto receipt = [](TParvaneNetwork* s, const QString& id, const QString& hdl, const QString& mch,
-                      const QString& dis) {
-        TouchAll(id, hdl, mch, dis);
-        React(s, mch, dis);
+    auto receipt = [](TParvaneNetwork* s, const QString& id, const TPVNPeer& p) {
+        TouchAll(id, p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnMessageOk = receipt;
     e.OnMessageOpen = receipt;

@@ -272,9 +272,11 @@ private:
         E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, S h, S m, S d, S time) {
             PrintEvent("OnMessage", msg, id, letter, h, m, d, time);
         };
-        E.OnMessageOk = [](TParvaneNetwork*, S id, S h, S m, S d) { PrintEvent("OnMessageOk", id, h, m, d); };
-        E.OnMessageOpen = [](TParvaneNetwork*, S id, S h, S m, S d) {
-            PrintEvent("OnMessageOpen", id, h, m, d);
+        E.OnMessageOk = [](TParvaneNetwork*, S id, P p) {
+            PrintEvent("OnMessageOk", id, p.HandleName, p.MachineName, p.Discrimination);
+        };
+        E.OnMessageOpen = [](TParvaneNetwork*, S id, P p) {
+            PrintEvent("OnMessageOpen", id, p.HandleName, p.MachineName, p.Discrimination);
         };
         E.OnAbsenceMessage = [](TParvaneNetwork*, S msg, S h, S m, S d, S time) {
             PrintEvent("OnAbsenceMessage", msg, h, m, d, time);
