@@ -164,34 +164,31 @@ void TMainForm::sbInformationUpdate()
     sbPanelAway->setFixedWidth(iCountWidth);
 }
 
-void TMainForm::PVNLogin(TParvaneNetwork*, const QString& HandleName, const QString& MachineName,
-                         const QString& IPAddress, const QString& Discrimination, int Version, bool Absence,
-                         const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)
+void TMainForm::PVNLogin(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version,
+                         bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)
 {
     if (Menu)
         return;
-    LoginUserUpdate({HandleName, MachineName, IPAddress, Discrimination, Version, Absence, AbsenceTitle, Menu,
-                     Chat, iFTPPort});
+    LoginUserUpdate({Peer.HandleName, Peer.MachineName, IPAddress, Peer.Discrimination, Version, Absence,
+                     AbsenceTitle, Menu, Chat, iFTPPort});
 }
 
-void TMainForm::PVNInfoChange(TParvaneNetwork*, const QString& MachineName, const QString& HandleName,
-                              const QString& IPAddress, const QString& Discrimination, int Version,
+void TMainForm::PVNInfoChange(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version,
                               bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)
 {
-    LoginUserUpdate({HandleName, MachineName, IPAddress, Discrimination, Version, Absence, AbsenceTitle, Menu,
-                     Chat, iFTPPort});
+    LoginUserUpdate({Peer.HandleName, Peer.MachineName, IPAddress, Peer.Discrimination, Version, Absence,
+                     AbsenceTitle, Menu, Chat, iFTPPort});
 }
 
-void TMainForm::PVNLogout(TParvaneNetwork*, const QString& HandleName, const QString& MachineName,
-                          const QString&, const QString& Discrimination)
+void TMainForm::PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString&)
 {
-    if (const TLoginUserTable::TEntry* user = PrUsers.Find(MachineName, Discrimination)) {
+    if (const TLoginUserTable::TEntry* user = PrUsers.Find(Peer.MachineName, Peer.Discrimination)) {
         if (NoticeLogout)
             Windows->NoticeAdd(NoticeLogoutText(user->Report.HandleName));
         if (user->Report.Chat)
-            emit EngineEvents.ChatMemberLogout({HandleName, MachineName, Discrimination});
-        Windows->EventSoundPlay(SoundLogout, {HandleName, MachineName, Discrimination});
-        lvLoginUser->DeleteItem(PrUsers.Remove(MachineName, Discrimination));
+            emit EngineEvents.ChatMemberLogout(Peer);
+        Windows->EventSoundPlay(SoundLogout, Peer);
+        lvLoginUser->DeleteItem(PrUsers.Remove(Peer.MachineName, Peer.Discrimination));
     }
     // The engine's table changed even for a user this list did not show.
     TableChanged();
@@ -228,11 +225,10 @@ void TMainForm::PVNMessage(TParvaneNetwork*, const QString& Message, const QStri
         Windows->RecvFormShow();
 }
 
-void TMainForm::PVNMessageOpen(TParvaneNetwork*, const QString&, const QString& HandleName, const QString&,
-                               const QString&)
+void TMainForm::PVNMessageOpen(TParvaneNetwork*, const QString&, const TPeer& Peer)
 {
     if (NoticeMessageOpen)
-        Windows->NoticeAdd(NoticeMessageOpenText(HandleName));
+        Windows->NoticeAdd(NoticeMessageOpenText(Peer.HandleName));
 }
 
 void TMainForm::PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const QString& HandleName,

@@ -139,19 +139,15 @@ public:
     QToolButton* sbPanelAway = nullptr;
 
     // ---- Engine events
-    void PVNLogin(TParvaneNetwork*, const QString& HandleName, const QString& MachineName,
-                  const QString& IPAddress, const QString& Discrimination, int Version, bool Absence,
+    void PVNLogin(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version, bool Absence,
                   const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort);
-    void PVNLogout(TParvaneNetwork*, const QString& HandleName, const QString& MachineName,
-                   const QString& IPAddress, const QString& Discrimination);
-    void PVNInfoChange(TParvaneNetwork*, const QString& MachineName, const QString& HandleName,
-                       const QString& IPAddress, const QString& Discrimination, int Version, bool Absence,
-                       const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort);
+    void PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress);
+    void PVNInfoChange(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version,
+                       bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort);
     void PVNMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, bool Letter,
                     const QString& HandleName, const QString& MachineName, const QString& Discrimination,
                     const QString& RecvTime);
-    void PVNMessageOpen(TParvaneNetwork*, const QString& MessageID, const QString& HandleName,
-                        const QString& MachineName, const QString& Discrimination);
+    void PVNMessageOpen(TParvaneNetwork*, const QString& MessageID, const TPeer& Peer);
     void PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const QString& HandleName,
                            const QString& MachineName, const QString& Discrimination,
                            const QString& RecvTime);

@@ -75,8 +75,7 @@ public:
         QMap<QString, double> answeredAt;
         QElapsedTimer clock;
         clock.start();
-        FColleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const QString&, const QString&,
-                                     const QString&) {
+        FColleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const TPVNPeer&) {
             if (sentAt.contains(id) && !answeredAt.contains(id))
                 answeredAt[id] = clock.nsecsElapsed() / 1e6;
         };

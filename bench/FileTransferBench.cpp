@@ -205,8 +205,8 @@ std::optional<Run> EngineCopy(TestLan& lan, const QString& source, const QString
         engine.SetFTPSendByte(pieceBytes);
         QEventLoop loop;
         bool ok = false;
-        engine.OnLogin = [&](TParvaneNetwork*, const QString&, const QString&, const QString&, const QString&,
-                             int, bool, const QString&, bool, bool, int) {
+        engine.OnLogin = [&](TParvaneNetwork*, const TPVNPeer&, const QString&, int, bool, const QString&,
+                             bool, bool, int) {
             if (engine.LoginCount() == 2)
                 loop.quit();
         };

@@ -237,8 +237,7 @@ int main(int argc, char** argv)
         KeysLater keys(lan, program);
         QMap<QString, double> sentAt;
         QMap<QString, double> answeredAt;
-        colleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const QString&, const QString&,
-                                    const QString&) {
+        colleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const TPVNPeer&) {
             if (sentAt.contains(id) && !answeredAt.contains(id))
                 answeredAt[id] = Now();
         };

@@ -84,8 +84,7 @@ Figures Run(TParvaneNetwork& colleague, const QString& sProgram, int iSeconds, T
     QMap<QString, double> answeredAt;
     QElapsedTimer clock;
     clock.start();
-    colleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const QString&, const QString&,
-                                const QString&) {
+    colleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const TPVNPeer&) {
         if (sentAt.contains(id) && !answeredAt.contains(id))
             answeredAt[id] = clock.nsecsElapsed() / 1e6;
     };

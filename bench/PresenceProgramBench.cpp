@@ -59,8 +59,7 @@ Round Refresh(TestLan& lan, TestSupport::ProgramCopy& program, TestSupport::Answ
     const qint64 iDropped = lan.UdpReceiveBufferErrors(0);
     QMap<QString, double> sentAt, answeredAt;
     QElapsedTimer clock;
-    colleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const QString&, const QString&,
-                                const QString&) {
+    colleague.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const TPVNPeer&) {
         if (sentAt.contains(id) && !answeredAt.contains(id))
             answeredAt[id] = clock.nsecsElapsed() / 1e6;
     };

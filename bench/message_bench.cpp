@@ -166,8 +166,9 @@ int main(int argc, char** argv)
             result = 1;
         } else {
             QString acknowledged;
-            engine.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const QString&, const QString&,
-                                     const QString&) { acknowledged = id; };
+            engine.OnMessageOk = [&](TParvaneNetwork*, const QString& id, const TPVNPeer&) {
+                acknowledged = id;
+            };
             const QString longText = QStringLiteral("日本語の文章").repeated(171).left(1024);
             const std::vector<Case> cases = {
                 {"short text, plain", QStringLiteral("こんにちは"), false},

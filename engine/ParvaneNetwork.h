@@ -2,6 +2,7 @@
 
 #include "AnsiStringList.h"
 #include "DatagramReassembly.h"
+#include "PeerIdentity.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
@@ -62,24 +63,19 @@ struct TPVN_LoginUserInformation {
 };
 
 // Event types. Every one gets the engine first.
+// An event that names a peer passes it as one TPVNPeer, where its handle name stood.
 using TPVNLoginEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& HandleName, const QString& MachineName,
-                       const QString& IPAddress, const QString& Discrimination, int Version, bool Absence,
-                       const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)>;
+    std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress, int Version,
+                       bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)>;
 using TPVNLogoutEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& HandleName, const QString& MachineName,
-                       const QString& IPAddress, const QString& Discrimination)>;
-using TPVNInfoChangeEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& MachineName, const QString& HandleName,
-                       const QString& IPAddress, const QString& Discrimination, int Version, bool Absence,
-                       const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)>;
+    std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress)>;
+using TPVNInfoChangeEvent = TPVNLoginEvent;
 using TPVNMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID, bool Letter,
                        const QString& HandleName, const QString& MachineName, const QString& Discrimination,
                        const QString& RecvTime)>;
 using TPVNMessageOkEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination)>;
+    std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const TPVNPeer& Peer)>;
 using TPVNMessageOpenEvent = TPVNMessageOkEvent;
 using TPVNAbsenceMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage, const QString& HandleName,

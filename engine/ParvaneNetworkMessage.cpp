@@ -175,8 +175,8 @@ void TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
     if (!ReadNoticeFirst(record[TField::MessageID], record[TField::Machine], record[TField::Discrimination]))
         return;
     if (OnMessageOpen)
-        OnMessageOpen(this, record[TField::MessageID], handle, record[TField::Machine],
-                      record[TField::Discrimination]);
+        OnMessageOpen(this, record[TField::MessageID],
+                      {handle, record[TField::Machine], record[TField::Discrimination]});
 }
 
 bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& sMachine,
@@ -318,8 +318,8 @@ void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
         }
     }
     if (OnMessageOk)
-        OnMessageOk(this, id, record[TField::Handle], record[TField::Machine],
-                    record[TField::Discrimination]);
+        OnMessageOk(this, id,
+                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)

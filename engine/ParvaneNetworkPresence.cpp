@@ -197,7 +197,7 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
         // A copy: a handler may empty the table while it runs.
         const TPVN_LoginUserInformation e = entry;
         if (OnInfoChange)
-            OnInfoChange(this, e.Machine, e.Handle, e.IPAddress.value(0), e.Discrimination, e.Version,
+            OnInfoChange(this, {e.Handle, e.Machine, e.Discrimination}, e.IPAddress.value(0), e.Version,
                          e.Absence, e.AbsenceTitle, e.Menu, e.Chat, e.FTPPort);
         return;
     }
@@ -214,7 +214,7 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
     assign(entry);
     const TPVN_LoginUserInformation e = entry;
     if (OnLogin)
-        OnLogin(this, e.Handle, e.Machine, e.IPAddress.value(0), e.Discrimination, e.Version, e.Absence,
+        OnLogin(this, {e.Handle, e.Machine, e.Discrimination}, e.IPAddress.value(0), e.Version, e.Absence,
                 e.AbsenceTitle, e.Menu, e.Chat, e.FTPPort);
 }
 
@@ -301,7 +301,7 @@ void TParvaneNetwork::LoginUserDelete(const QString& Machine, const QString& Dis
     FLoginUser[LoginUserCapacity - 1] = TPVN_LoginUserInformation{};
     FLoginCount -= 1;
     if (OnLogout)
-        OnLogout(this, gone.Handle, gone.Machine, IPListText(gone.IPAddress), gone.Discrimination);
+        OnLogout(this, {gone.Handle, gone.Machine, gone.Discrimination}, IPListText(gone.IPAddress));
 }
 
 QString TParvaneNetwork::MachineNameToIPAddress(const QString& sMachineName) const

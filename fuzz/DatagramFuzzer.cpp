@@ -95,20 +95,19 @@ void React(TParvaneNetwork* e, const QString& machine, const QString& dis)
 
 void BindHandlers(TParvaneNetwork& e)
 {
-    e.OnLogin = [](TParvaneNetwork* s, const QString& hdl, const QString& mch, const QString& ip,
-                   const QString& dis, int, bool, const QString& title, bool, bool, int) {
-        TouchAll(hdl, mch, ip, dis, title);
-        React(s, mch, dis);
+    e.OnLogin = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool, const QString& title,
+                   bool, bool, int) {
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnLogout = [](TParvaneNetwork* s, const QString& hdl, const QString& mch, const QString& ip,
-                    const QString& dis) {
-        TouchAll(hdl, mch, ip, dis);
-        React(s, mch, dis);
+    e.OnLogout = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip) {
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInfoChange = [](TParvaneNetwork* s, const QString& mch, const QString& hdl, const QString& ip,
-                        const QString& dis, int, bool, const QString& title, bool, bool, int) {
-        TouchAll(hdl, mch, ip, dis, title);
-        React(s, mch, dis);
+    e.OnInfoChange = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool,
+                        const QString& title, bool, bool, int) {
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const QString& hdl,
                      const QString& mch, const QString& dis, const QString& time) {
@@ -117,10 +116,9 @@ void BindHandlers(TParvaneNetwork& e)
         s->MessageOpen(id, mch, dis);
         React(s, mch, dis);
     };
-    auto receipt = [](TParvaneNetwork* s, const QString& id, const QString& hdl, const QString& mch,
-                      const QString& dis) {
-        TouchAll(id, hdl, mch, dis);
-        React(s, mch, dis);
+    auto receipt = [](TParvaneNetwork* s, const QString& id, const TPVNPeer& p) {
+        TouchAll(id, p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnMessageOk = receipt;
     e.OnMessageOpen = receipt;

@@ -693,9 +693,9 @@ TEST_F(ChatRoadTest, LinesAndAMembersEventInOneTurnShowInTheOrderTheyCame)
 {
     TMainForm& form = StartInTheChat();
     const auto member = [&form](bool bAbsence) {
-        form.PVNInfoChange(form.PVN.get(), QStringLiteral("PVHOST3"), QStringLiteral("次郎"),
-                           QStringLiteral("198.18.0.3"), QStringLiteral("Parvane2"), 2200, bAbsence,
-                           QString(), false, true, 0);
+        form.PVNInfoChange(form.PVN.get(),
+                           {QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
+                           QStringLiteral("198.18.0.3"), 2200, bAbsence, QString(), false, true, 0);
     };
     const struct {
         const char* sCase;
@@ -704,17 +704,18 @@ TEST_F(ChatRoadTest, LinesAndAMembersEventInOneTurnShowInTheOrderTheyCame)
     } cases[] = {
         {"log-in",
          [&form] {
-             form.PVNLogin(form.PVN.get(), QStringLiteral("次郎"), QStringLiteral("PVHOST3"),
-                           QStringLiteral("198.18.0.3"), QStringLiteral("Parvane2"), 2200, false, QString(),
-                           false, true, 0);
+             form.PVNLogin(form.PVN.get(),
+                           {QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
+                           QStringLiteral("198.18.0.3"), 2200, false, QString(), false, true, 0);
          },
          QStringLiteral("次郎がチャットへログインしました。")},
         {"away", [&member] { member(true); }, QStringLiteral("「次郎」が不在状態になりました。")},
         {"back", [&member] { member(false); }, QStringLiteral("「次郎」の不在状態が解除されました。")},
         {"log-out",
          [&form] {
-             form.PVNLogout(form.PVN.get(), QStringLiteral("次郎"), QStringLiteral("PVHOST3"),
-                            QStringLiteral("198.18.0.3"), QStringLiteral("Parvane2"));
+             form.PVNLogout(form.PVN.get(),
+                            {QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
+                            QStringLiteral("198.18.0.3"));
          },
          QStringLiteral("次郎がチャットからログアウトしました。")},
     };

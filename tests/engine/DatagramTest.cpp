@@ -34,9 +34,9 @@ protected:
     }
     void CountLogins()
     {
-        Engine->OnLogin = [this](TParvaneNetwork*, const QString&, const QString& machine, const QString&,
-                                 const QString&, int, bool, const QString&, bool, bool,
-                                 int) { FLoginMachines.append(machine); };
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer& peer, const QString&, int, bool,
+                                 const QString&, bool, bool,
+                                 int) { FLoginMachines.append(peer.MachineName); };
     }
     QStringList FLoginMachines;
 };
@@ -574,9 +574,8 @@ protected:
         Datagrams::SetUp();
         LogIn();
         Access::SetMonotonicClock(*Engine, [this] { return FNow; });
-        Engine->OnLogin = [this](TParvaneNetwork*, const QString&, const QString&, const QString&,
-                                 const QString&, int, bool, const QString& title, bool, bool,
-                                 int) { FTitles.append(title); };
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer&, const QString&, int, bool,
+                                 const QString& title, bool, bool, int) { FTitles.append(title); };
         Engine->OnErrorRecvOverflow = [this](TParvaneNetwork*) { ++FGaveWay; };
     }
     // The two datagrams of a log-in whose title is 300 times the letter.

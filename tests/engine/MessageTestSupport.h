@@ -13,13 +13,11 @@ inline void RecordMessageEvents(TParvaneNetwork& engine, QStringList& log)
                            const QString& h, const QString& mc, const QString& d, const QString& t) {
         line({"Message", m, id, b(letter), h, mc, d, t});
     };
-    engine.OnMessageOk = [=](TParvaneNetwork*, const QString& id, const QString& h, const QString& mc,
-                             const QString& d) {
-        line({"MessageOk", id, h, mc, d});
+    engine.OnMessageOk = [=](TParvaneNetwork*, const QString& id, const TPVNPeer& p) {
+        line({"MessageOk", id, p.HandleName, p.MachineName, p.Discrimination});
     };
-    engine.OnMessageOpen = [=](TParvaneNetwork*, const QString& id, const QString& h, const QString& mc,
-                               const QString& d) {
-        line({"MessageOpen", id, h, mc, d});
+    engine.OnMessageOpen = [=](TParvaneNetwork*, const QString& id, const TPVNPeer& p) {
+        line({"MessageOpen", id, p.HandleName, p.MachineName, p.Discrimination});
     };
     engine.OnAbsenceMessage = [=](TParvaneNetwork*, const QString& m, const QString& h, const QString& mc,
                                   const QString& d, const QString& t) {

@@ -15,17 +15,21 @@ class PeerTable : public testing::Test {
 protected:
     void SetUp() override
     {
-        Engine.OnLogin = [this](TParvaneNetwork*, const QString& h, const QString& m, const QString& ip,
-                                const QString& d, int, bool, const QString&, bool, bool,
-                                int) { Events.append("login " + h + " " + m + " " + ip + " " + d); };
-        Engine.OnInfoChange = [this](TParvaneNetwork*, const QString& m, const QString& h, const QString& ip,
-                                     const QString&, int v, bool a, const QString& t, bool, bool, int port) {
-            Events.append(
-                QStringLiteral("info %1 %2 %3 %4 %5 %6 %7").arg(m, h, ip).arg(v).arg(a).arg(t).arg(port));
+        Engine.OnLogin = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip, int, bool,
+                                const QString&, bool, bool, int) {
+            Events.append("login " + p.HandleName + " " + p.MachineName + " " + ip + " " + p.Discrimination);
         };
-        Engine.OnLogout = [this](TParvaneNetwork*, const QString& h, const QString& m, const QString& ip,
-                                 const QString& d) {
-            Events.append("logout " + h + " " + m + " " + ip + " " + d);
+        Engine.OnInfoChange = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip, int v, bool a,
+                                     const QString& t, bool, bool, int port) {
+            Events.append(QStringLiteral("info %1 %2 %3 %4 %5 %6 %7")
+                              .arg(p.MachineName, p.HandleName, ip)
+                              .arg(v)
+                              .arg(a)
+                              .arg(t)
+                              .arg(port));
+        };
+        Engine.OnLogout = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip) {
+            Events.append("logout " + p.HandleName + " " + p.MachineName + " " + ip + " " + p.Discrimination);
         };
     }
     // An entry as a presence record from its first listed address would set it.
@@ -214,8 +218,7 @@ TEST_F(PeerTable, ALogOutInsideTheGivingWayAddsNothing)
         Set(QStringLiteral("F%1").arg(i));
     Events.clear();
     int logouts = 0;
-    Engine.OnLogout = [&](TParvaneNetwork* e, const QString&, const QString&, const QString&,
-                          const QString&) {
+    Engine.OnLogout = [&](TParvaneNetwork* e, const TPVNPeer&, const QString&) {
         ++logouts;
         e->Logout();
     };
@@ -234,20 +237,21 @@ protected:
         Start();
         ASSERT_TRUE(Engine->Login());
         Peer.ReceiveAll(200);
-        Engine->OnLogin = [this](TParvaneNetwork*, const QString&, const QString& m, const QString&,
-                                 const QString&, int, bool, const QString& title, bool, bool chat, int port) {
-            Events.append(QStringLiteral("login %1 %2 %3 %4").arg(m, title).arg(chat).arg(port));
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer& p, const QString&, int, bool,
+                                 const QString& title, bool, bool chat, int port) {
+            Events.append(QStringLiteral("login %1 %2 %3 %4").arg(p.MachineName, title).arg(chat).arg(port));
         };
-        Engine->OnInfoChange = [this](TParvaneNetwork*, const QString& m, const QString&, const QString&,
-                                      const QString&, int, bool, const QString&, bool, bool,
-                                      int) { Events.append("info " + m); };
+        Engine->OnInfoChange = [this](TParvaneNetwork*, const TPVNPeer& p, const QString&, int, bool,
+                                      const QString&, bool, bool,
+                                      int) { Events.append("info " + p.MachineName); };
     }
     // Logged in, log-outs recorded too, and the peer listed by its log-in.
     void LogInWithThePeerListed()
     {
         LogIn();
-        Engine->OnLogout = [this](TParvaneNetwork*, const QString&, const QString& m, const QString& ip,
-                                  const QString&) { Events.append("logout " + m + " " + ip.trimmed()); };
+        Engine->OnLogout = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip) {
+            Events.append("logout " + p.MachineName + " " + ip.trimmed());
+        };
         PeerSends(PeerLogin());
         ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
     }
@@ -441,8 +445,8 @@ TEST_F(Presence, HandlerMayLogOutInsideTheEvent)
 {
     LogIn();
     int logins = 0;
-    Engine->OnLogin = [&](TParvaneNetwork* e, const QString&, const QString&, const QString&, const QString&,
-                          int, bool, const QString&, bool, bool, int) {
+    Engine->OnLogin = [&](TParvaneNetwork* e, const TPVNPeer&, const QString&, int, bool, const QString&,
+                          bool, bool, int) {
         ++logins;
         e->Logout();
     };

@@ -256,17 +256,27 @@ private:
     void BindEvents()
     {
         using S = const QString&;
-        E.OnLogin = [](TParvaneNetwork*, S h, S m, S ip, S d, int v, bool a, S t, bool menu, bool chat,
-                       int port) { PrintEvent("OnLogin", h, m, ip, d, v, a, t, menu, chat, port); };
-        E.OnLogout = [](TParvaneNetwork*, S h, S m, S ip, S d) { PrintEvent("OnLogout", h, m, ip, d); };
-        E.OnInfoChange = [](TParvaneNetwork*, S m, S h, S ip, S d, int v, bool a, S t, bool menu, bool chat,
-                            int port) { PrintEvent("OnInfoChange", m, h, ip, d, v, a, t, menu, chat, port); };
+        using P = const TPVNPeer&;
+        // The printed fields keep the order the scripts read: an info change leads with the machine.
+        E.OnLogin = [](TParvaneNetwork*, P p, S ip, int v, bool a, S t, bool menu, bool chat, int port) {
+            PrintEvent("OnLogin", p.HandleName, p.MachineName, ip, p.Discrimination, v, a, t, menu, chat,
+                       port);
+        };
+        E.OnLogout = [](TParvaneNetwork*, P p, S ip) {
+            PrintEvent("OnLogout", p.HandleName, p.MachineName, ip, p.Discrimination);
+        };
+        E.OnInfoChange = [](TParvaneNetwork*, P p, S ip, int v, bool a, S t, bool menu, bool chat, int port) {
+            PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, v, a, t, menu, chat,
+                       port);
+        };
         E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, S h, S m, S d, S time) {
             PrintEvent("OnMessage", msg, id, letter, h, m, d, time);
         };
-        E.OnMessageOk = [](TParvaneNetwork*, S id, S h, S m, S d) { PrintEvent("OnMessageOk", id, h, m, d); };
-        E.OnMessageOpen = [](TParvaneNetwork*, S id, S h, S m, S d) {
-            PrintEvent("OnMessageOpen", id, h, m, d);
+        E.OnMessageOk = [](TParvaneNetwork*, S id, P p) {
+            PrintEvent("OnMessageOk", id, p.HandleName, p.MachineName, p.Discrimination);
+        };
+        E.OnMessageOpen = [](TParvaneNetwork*, S id, P p) {
+            PrintEvent("OnMessageOpen", id, p.HandleName, p.MachineName, p.Discrimination);
         };
         E.OnAbsenceMessage = [](TParvaneNetwork*, S msg, S h, S m, S d, S time) {
             PrintEvent("OnAbsenceMessage", msg, h, m, d, time);
