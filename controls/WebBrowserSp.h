@@ -94,6 +94,8 @@ public:
     void InnerHTML(std::function<void(const QString&)> result);
     void ScrollTop(std::function<void(int)> result);
     void ScrollHeight(std::function<void(int)> result);
+    // Runs a script in the page once it is ready; the page takes scripts in the order given.
+    void Script(const QString& sScript, std::function<void(const QVariant&)> result = nullptr);
 
     // The kept lines, oldest first.
     const QStringList& Lines() const { return FHTML; }
@@ -120,7 +122,6 @@ protected:
 
 private:
     void Run(std::function<void()> step);
-    void Script(const QString& sScript, std::function<void(const QVariant&)> result = nullptr);
     void StringRead(const QString& sExpression, std::function<void(const QString&)> result);
     void LinesShow();
     void FilterInstall(QObject* object);

@@ -598,22 +598,23 @@ TEST_F(WebWindowsTest, TheVersionWindowIsPaintedBeforeItsBrowserStarts)
 // nothing counts as checked.
 TEST_F(WebWindowsTest, AVersionWindowClosedBeforeThePageAnswersChecksNothing)
 {
-    // Once loaded, the page keeps its script thread busy for a while, so the question
-    // for its text waits longer than the window lives.
     FServer->SetPage(WebServer::VersionPath.toUtf8(),
-                     WebTestServer::Html("<html><body>http://dl/<br>2.52<br>note<script>"
-                                         "addEventListener('load', () => setTimeout(() => {"
-                                         " const t = Date.now(); while (Date.now() - t < 4000); }, 0));"
-                                         "</script></body></html>"));
+                     WebTestServer::Html("<html><body>http://dl/<br>2.52<br>note</body></html>"));
     UpdateFormShow();
     ASSERT_NE(UpdateForm, nullptr);
     QPointer<TUpdateForm> form = UpdateForm;
     ASSERT_TRUE(WaitFor([&] { return form && form->wbBrowser != nullptr; }));
     bool bLoaded = false;
     const auto loaded = form->wbBrowser->OnDocumentComplete;
-    form->wbBrowser->OnDocumentComplete = [&bLoaded, loaded](const QUrl& url) {
+    form->wbBrowser->OnDocumentComplete = [&bLoaded, loaded, browser = form->wbBrowser](const QUrl& url) {
+        const bool bVersion = WebServer::AddressMatches(url, WebServer::Address(WebServer::VersionPath));
+        // A script that keeps the page busy goes ahead of the window's question for its
+        // text, which the page takes in order: the answer waits longer than the window lives.
+        if (bVersion)
+            browser->Script(
+                QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < 4000); })()"));
         loaded(url);
-        bLoaded = bLoaded || WebServer::AddressMatches(url, WebServer::Address(WebServer::VersionPath));
+        bLoaded = bLoaded || bVersion;
     };
     ASSERT_TRUE(WaitFor([&] { return bLoaded; }));
     ASSERT_FALSE(form->Checked());
