@@ -77,6 +77,12 @@ QString OfferedName(const QString& sPath)
     return sPath.mid(std::max(sPath.lastIndexOf('/'), sPath.lastIndexOf('\\')) + 1);
 }
 
+// The receiver as the send events name it: the address list stands where its machine name would.
+TPVNPeer EventPeer(const TPVNPeer& peer, const QString& sAddressList)
+{
+    return {peer.HandleName, sAddressList, peer.Discrimination};
+}
+
 } // namespace
 
 int TFileTransfers::Send(const QString& sFileName, const QString& sComment, const QString& sSendHost,
@@ -172,8 +178,7 @@ void TFileTransfers::SendFail(TPVN_FileSend* record, int iError)
     const QString file = record->sSendFile;
     SocketClose(record->clsSocket);
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, id, peer.HandleName, addresses, peer.Discrimination, file,
-                                 iError);
+        PrEngine.OnErrorFileSend(&PrEngine, id, EventPeer(peer, addresses), file, iError);
 }
 
 void TFileTransfers::SendSucceeded(TPVN_FileSend* record)
@@ -185,7 +190,7 @@ void TFileTransfers::SendSucceeded(TPVN_FileSend* record)
     PrEngine.SocketSelect(record->clsSocket, 0);
     SocketClose(record->clsSocket);
     if (PrEngine.OnFileSendEnd)
-        PrEngine.OnFileSendEnd(&PrEngine, id, peer.HandleName, addresses, peer.Discrimination, file);
+        PrEngine.OnFileSendEnd(&PrEngine, id, EventPeer(peer, addresses), file);
 }
 
 void TFileTransfers::ConnectNotify(int iSocket, int iError)
@@ -234,9 +239,8 @@ void TFileTransfers::SendFailover(TPVN_FileSend* record)
         remaining = WithoutFirstLine(remaining);
     }
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, copy.Peer.HandleName, copy.AddressList,
-                                 copy.Peer.Discrimination, copy.sSendFile,
-                                 TParvaneNetwork::FileSendErrorNoAddress);
+        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, EventPeer(copy.Peer, copy.AddressList),
+                                 copy.sSendFile, TParvaneNetwork::FileSendErrorNoAddress);
 }
 
 void TFileTransfers::WriteNotify(int iSocket, int iError)
@@ -303,9 +307,8 @@ bool TFileTransfers::SendData(TPVN_FileSend* record)
         while (record->iSendFileLocate < reached) {
             record->iSendFileLocate = std::min(reached, record->iSendFileLocate + piece);
             if (PrEngine.OnFileSending) {
-                PrEngine.OnFileSending(&PrEngine, id, record->Peer.HandleName, record->AddressList,
-                                       record->Peer.Discrimination, record->sSendFile,
-                                       record->iSendFileLocate, record->iSendFileSize);
+                PrEngine.OnFileSending(&PrEngine, id, EventPeer(record->Peer, record->AddressList),
+                                       record->sSendFile, record->iSendFileLocate, record->iSendFileSize);
                 record = SendFindId(id);
                 if (!record)
                     return true;
@@ -351,8 +354,8 @@ void TFileTransfers::SendReply(TPVN_FileSend* record, const QByteArray& bytes)
     const Reply reply = ScanReply(record->sRecvData, bytes);
     if (reply.bAccepted && record->Step == TFileSendStep::AwaitingAcceptance) {
         if (PrEngine.OnFileSendStart) {
-            PrEngine.OnFileSendStart(&PrEngine, id, record->Peer.HandleName, record->AddressList,
-                                     record->Peer.Discrimination, record->sSendFile);
+            PrEngine.OnFileSendStart(&PrEngine, id, EventPeer(record->Peer, record->AddressList),
+                                     record->sSendFile);
             record = SendFindId(id);
             if (!record)
                 return;

@@ -52,26 +52,25 @@ protected:
         Engine = std::make_unique<TParvaneNetwork>();
         Engine->SetDiscrimination("Parvane2");
         Engine->SetVersion(2200);
-        Engine->OnFileSending = [this](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                       const QString&, qint64 sent, qint64) {
+        Engine->OnFileSending = [this](TParvaneNetwork*, int, const TPVNPeer&, const QString&, qint64 sent,
+                                       qint64) {
             Progress.push_back(sent);
             if (OnProgress)
                 OnProgress(sent);
         };
-        Engine->OnFileRecving = [this](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                       const QString&, qint64 got, qint64) { Progress.push_back(got); };
-        Engine->OnFileSendEnd = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                       const QString&, const QString&) { Ends.push_back(s); };
+        Engine->OnFileRecving = [this](TParvaneNetwork*, int, const TPVNPeer&, const QString&, qint64 got,
+                                       qint64) { Progress.push_back(got); };
+        Engine->OnFileSendEnd = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString&) {
+            Ends.push_back(s);
+        };
         Engine->OnFileRecvEnd = Engine->OnFileSendEnd;
-        Engine->OnErrorFileSend = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                         const QString&, const QString&, int e) {
+        Engine->OnErrorFileSend = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString&, int e) {
             Errors.push_back({s, e});
         };
         Engine->OnErrorFileRecv = Engine->OnErrorFileSend;
-        Engine->OnFileRecvStart = [this](TParvaneNetwork*, int, const QString& h, const QString&,
-                                         const QString&, QString& name, qint64 size, const QString& comment,
-                                         bool&) {
-            OfferedBy = h;
+        Engine->OnFileRecvStart = [this](TParvaneNetwork*, int, const TPVNPeer& p, QString& name, qint64 size,
+                                         const QString& comment, bool&) {
+            OfferedBy = p.HandleName;
             OfferedSize = size;
             OfferedComment = comment;
             name = QDir(Here.path()).filePath(name);
