@@ -77,12 +77,6 @@ QString OfferedName(const QString& sPath)
     return sPath.mid(std::max(sPath.lastIndexOf('/'), sPath.lastIndexOf('\\')) + 1);
 }
 
-// The receiver as the send events name it: the address list stands where its machine name would.
-TPVNPeer EventPeer(const TPVNPeer& peer, const QString& sAddressList)
-{
-    return {peer.HandleName, sAddressList, peer.Discrimination};
-}
-
 } // namespace
 
 int TFileTransfers::Send(const QString& sFileName, const QString& sComment, const QString& sSendHost,
@@ -174,23 +168,21 @@ void TFileTransfers::SendFail(TPVN_FileSend* record, int iError)
 {
     const int id = record->TransferId;
     const TPVNPeer peer = record->Peer;
-    const QString addresses = record->AddressList;
     const QString file = record->sSendFile;
     SocketClose(record->clsSocket);
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, id, EventPeer(peer, addresses), file, iError);
+        PrEngine.OnErrorFileSend(&PrEngine, id, peer, file, iError);
 }
 
 void TFileTransfers::SendSucceeded(TPVN_FileSend* record)
 {
     const int id = record->TransferId;
     const TPVNPeer peer = record->Peer;
-    const QString addresses = record->AddressList;
     const QString file = record->sSendFile;
     PrEngine.SocketSelect(record->clsSocket, 0);
     SocketClose(record->clsSocket);
     if (PrEngine.OnFileSendEnd)
-        PrEngine.OnFileSendEnd(&PrEngine, id, EventPeer(peer, addresses), file);
+        PrEngine.OnFileSendEnd(&PrEngine, id, peer, file);
 }
 
 void TFileTransfers::ConnectNotify(int iSocket, int iError)
@@ -239,8 +231,8 @@ void TFileTransfers::SendFailover(TPVN_FileSend* record)
         remaining = WithoutFirstLine(remaining);
     }
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, EventPeer(copy.Peer, copy.AddressList),
-                                 copy.sSendFile, TParvaneNetwork::FileSendErrorNoAddress);
+        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, copy.Peer, copy.sSendFile,
+                                 TParvaneNetwork::FileSendErrorNoAddress);
 }
 
 void TFileTransfers::WriteNotify(int iSocket, int iError)
@@ -307,8 +299,8 @@ bool TFileTransfers::SendData(TPVN_FileSend* record)
         while (record->iSendFileLocate < reached) {
             record->iSendFileLocate = std::min(reached, record->iSendFileLocate + piece);
             if (PrEngine.OnFileSending) {
-                PrEngine.OnFileSending(&PrEngine, id, EventPeer(record->Peer, record->AddressList),
-                                       record->sSendFile, record->iSendFileLocate, record->iSendFileSize);
+                PrEngine.OnFileSending(&PrEngine, id, record->Peer, record->sSendFile,
+                                       record->iSendFileLocate, record->iSendFileSize);
                 record = SendFindId(id);
                 if (!record)
                     return true;
@@ -354,8 +346,7 @@ void TFileTransfers::SendReply(TPVN_FileSend* record, const QByteArray& bytes)
     const Reply reply = ScanReply(record->sRecvData, bytes);
     if (reply.bAccepted && record->Step == TFileSendStep::AwaitingAcceptance) {
         if (PrEngine.OnFileSendStart) {
-            PrEngine.OnFileSendStart(&PrEngine, id, EventPeer(record->Peer, record->AddressList),
-                                     record->sSendFile);
+            PrEngine.OnFileSendStart(&PrEngine, id, record->Peer, record->sSendFile);
             record = SendFindId(id);
             if (!record)
                 return;
