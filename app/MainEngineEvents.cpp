@@ -43,10 +43,9 @@ void TMainForm::BindEngineEvents()
     pvn->OnAbsenceMessage = [this](auto&&... a) { PVNAbsenceMessage(a...); };
     pvn->OnChatMessage = [this](auto&&... a) { PVNChatMessage(a...); };
     pvn->OnIPAddressChange = [this](TParvaneNetwork* sender) { PVNIPAddressChange(sender); };
-    pvn->OnFileRecvStart = [this](TParvaneNetwork* sender, int iSocket, const QString& h, const QString& m,
-                                  const QString& d, QString& sFileName, qint64 iFileByte, const QString& c,
-                                  bool& bCancel) {
-        PVNFileRecvStart(sender, iSocket, h, m, d, sFileName, iFileByte, c, bCancel);
+    pvn->OnFileRecvStart = [this](TParvaneNetwork* sender, int iSocket, const TPeer& peer, QString& sFileName,
+                                  qint64 iFileByte, const QString& c, bool& bCancel) {
+        PVNFileRecvStart(sender, iSocket, peer, sFileName, iFileByte, c, bCancel);
     };
     // The file windows hear their transfers from the engine's events themselves.
     EngineEvents.FileTransfersBind(*pvn);
@@ -274,18 +273,16 @@ void TMainForm::PVNIPAddressChange(TParvaneNetwork*)
         WarningShow(kReloginKind, kReloginDone, MessageBox::MB_ICONINFORMATION);
 }
 
-void TMainForm::PVNFileRecvStart(TParvaneNetwork*, int SocketNo, const QString& HandleName,
-                                 const QString& MachineName, const QString& Discrimination, QString& FileName,
+void TMainForm::PVNFileRecvStart(TParvaneNetwork*, int SocketNo, const TPeer& Peer, QString& FileName,
                                  qint64 FileByte, const QString& Comment, bool& Cancel)
 {
     if (PrClosing || (SecurityFileRecvCancel && (!SecurityFileRecvCancelAbsence || PVN->Absence()))) {
         Cancel = true;
         return;
     }
-    Windows->EventSoundPlay(SoundFileRecv, {HandleName, MachineName, Discrimination});
+    Windows->EventSoundPlay(SoundFileRecv, Peer);
     // The window answers through the engine when the user does; nothing waits here.
     const QString sOffered = FileName;
     FileName.clear();
-    Windows->FileRecvFormShow(sOffered, FileByte, Comment, SocketNo,
-                              {HandleName, MachineName, Discrimination});
+    Windows->FileRecvFormShow(sOffered, FileByte, Comment, SocketNo, Peer);
 }

@@ -155,8 +155,7 @@ public:
                         const QString& HandleName, const QString& MachineName, const QString& Discrimination,
                         const QString& RecvTime);
     void PVNIPAddressChange(TParvaneNetwork*);
-    void PVNFileRecvStart(TParvaneNetwork*, int SocketNo, const QString& HandleName,
-                          const QString& MachineName, const QString& Discrimination, QString& FileName,
+    void PVNFileRecvStart(TParvaneNetwork*, int SocketNo, const TPeer& Peer, QString& FileName,
                           qint64 FileByte, const QString& Comment, bool& Cancel);
 
     // ---- The window's handlers

@@ -212,15 +212,14 @@ std::optional<Run> EngineCopy(TestLan& lan, const QString& source, const QString
         };
         // Bound as the application binds it: progress is raised once per piece.
         qint64 pieces = 0;
-        engine.OnFileSending = [&](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                   const QString&, qint64, qint64) { ++pieces; };
-        engine.OnFileSendEnd = [&](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                   const QString&) {
+        engine.OnFileSending = [&](TParvaneNetwork*, int, const TPVNPeer&, const QString&, qint64, qint64) {
+            ++pieces;
+        };
+        engine.OnFileSendEnd = [&](TParvaneNetwork*, int, const TPVNPeer&, const QString&) {
             ok = true;
             loop.quit();
         };
-        engine.OnErrorFileSend = [&](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                     const QString&, int error) {
+        engine.OnErrorFileSend = [&](TParvaneNetwork*, int, const TPVNPeer&, const QString&, int error) {
             std::fprintf(stderr, "send failed with error %d\n", error);
             loop.quit();
         };

@@ -91,8 +91,7 @@ void TFileTransfers::RecvFail(TPVN_FileRecv* record, int iError, bool bDeleteFil
     if (bDeleteFile && created && !file.isEmpty())
         QFile::remove(file);
     if (PrEngine.OnErrorFileRecv)
-        PrEngine.OnErrorFileRecv(&PrEngine, id, peer.HandleName, peer.MachineName, peer.Discrimination, file,
-                                 iError);
+        PrEngine.OnErrorFileRecv(&PrEngine, id, peer, file, iError);
 }
 
 void TFileTransfers::RecvSucceeded(TPVN_FileRecv* record)
@@ -102,7 +101,7 @@ void TFileTransfers::RecvSucceeded(TPVN_FileRecv* record)
     const QString file = record->sRecvFile;
     SocketClose(record->clsSocket);
     if (PrEngine.OnFileRecvEnd)
-        PrEngine.OnFileRecvEnd(&PrEngine, id, peer.HandleName, peer.MachineName, peer.Discrimination, file);
+        PrEngine.OnFileRecvEnd(&PrEngine, id, peer, file);
 }
 
 bool TFileTransfers::Accepted(int iSocket)
@@ -227,13 +226,13 @@ void TFileTransfers::RecvOffer(TPVN_FileRecv* record)
         if (!record)
             return;
     }
-    record->Peer = TPVNPeer{offer.sHandleName, offer.sMachineName, offer.sDiscrimination};
+    const TPVNPeer peer{offer.sHandleName, offer.sMachineName, offer.sDiscrimination};
+    record->Peer = peer;
     record->iRecvFileSize = offer.iFileSize;
     record->bOffering = true;
     QString fileName = name;
     bool cancel = false;
-    PrEngine.OnFileRecvStart(&PrEngine, id, offer.sHandleName, offer.sMachineName, offer.sDiscrimination,
-                             fileName, offer.iFileSize, offer.sComment, cancel);
+    PrEngine.OnFileRecvStart(&PrEngine, id, peer, fileName, offer.iFileSize, offer.sComment, cancel);
     record = RecvFindId(id);
     // Gone, or answered inside the event already.
     if (!record || !record->bOffering)
@@ -374,8 +373,7 @@ bool TFileTransfers::RecvWrite(TPVN_FileRecv* record, const char* pData, qint64 
     while (record->iRecvFileLocate < end) {
         record->iRecvFileLocate = std::min(end, record->iRecvFileLocate + iPiece);
         if (PrEngine.OnFileRecving) {
-            PrEngine.OnFileRecving(&PrEngine, id, record->Peer.HandleName, record->Peer.MachineName,
-                                   record->Peer.Discrimination, record->sRecvFile, record->iRecvFileLocate,
+            PrEngine.OnFileRecving(&PrEngine, id, record->Peer, record->sRecvFile, record->iRecvFileLocate,
                                    record->iRecvFileSize);
             record = RecvFindId(id);
             if (!record)

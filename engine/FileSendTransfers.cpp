@@ -168,24 +168,21 @@ void TFileTransfers::SendFail(TPVN_FileSend* record, int iError)
 {
     const int id = record->TransferId;
     const TPVNPeer peer = record->Peer;
-    const QString addresses = record->AddressList;
     const QString file = record->sSendFile;
     SocketClose(record->clsSocket);
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, id, peer.HandleName, addresses, peer.Discrimination, file,
-                                 iError);
+        PrEngine.OnErrorFileSend(&PrEngine, id, peer, file, iError);
 }
 
 void TFileTransfers::SendSucceeded(TPVN_FileSend* record)
 {
     const int id = record->TransferId;
     const TPVNPeer peer = record->Peer;
-    const QString addresses = record->AddressList;
     const QString file = record->sSendFile;
     PrEngine.SocketSelect(record->clsSocket, 0);
     SocketClose(record->clsSocket);
     if (PrEngine.OnFileSendEnd)
-        PrEngine.OnFileSendEnd(&PrEngine, id, peer.HandleName, addresses, peer.Discrimination, file);
+        PrEngine.OnFileSendEnd(&PrEngine, id, peer, file);
 }
 
 void TFileTransfers::ConnectNotify(int iSocket, int iError)
@@ -234,8 +231,7 @@ void TFileTransfers::SendFailover(TPVN_FileSend* record)
         remaining = WithoutFirstLine(remaining);
     }
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, copy.Peer.HandleName, copy.AddressList,
-                                 copy.Peer.Discrimination, copy.sSendFile,
+        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, copy.Peer, copy.sSendFile,
                                  TParvaneNetwork::FileSendErrorNoAddress);
 }
 
@@ -303,8 +299,7 @@ bool TFileTransfers::SendData(TPVN_FileSend* record)
         while (record->iSendFileLocate < reached) {
             record->iSendFileLocate = std::min(reached, record->iSendFileLocate + piece);
             if (PrEngine.OnFileSending) {
-                PrEngine.OnFileSending(&PrEngine, id, record->Peer.HandleName, record->AddressList,
-                                       record->Peer.Discrimination, record->sSendFile,
+                PrEngine.OnFileSending(&PrEngine, id, record->Peer, record->sSendFile,
                                        record->iSendFileLocate, record->iSendFileSize);
                 record = SendFindId(id);
                 if (!record)
@@ -351,8 +346,7 @@ void TFileTransfers::SendReply(TPVN_FileSend* record, const QByteArray& bytes)
     const Reply reply = ScanReply(record->sRecvData, bytes);
     if (reply.bAccepted && record->Step == TFileSendStep::AwaitingAcceptance) {
         if (PrEngine.OnFileSendStart) {
-            PrEngine.OnFileSendStart(&PrEngine, id, record->Peer.HandleName, record->AddressList,
-                                     record->Peer.Discrimination, record->sSendFile);
+            PrEngine.OnFileSendStart(&PrEngine, id, record->Peer, record->sSendFile);
             record = SendFindId(id);
             if (!record)
                 return;

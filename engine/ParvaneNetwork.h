@@ -106,30 +106,26 @@ using TPVNChatMessageEvent = std::function<void(
 using TPVNFileSendSocketChange =
     std::function<void(TParvaneNetwork* Sender, int BeforeSocketNo, int AfterSocketNo)>;
 using TPVNFileSendStartEvent =
-    std::function<void(TParvaneNetwork* Sender, int SocketNo, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, const QString& FileName)>;
-using TPVNFileSendingEvent = std::function<void(
-    TParvaneNetwork* Sender, int SocketNo, const QString& HandleName, const QString& MachineName,
-    const QString& Discrimination, const QString& FileName, qint64 iSendSize, qint64 iFileSize)>;
+    std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer, const QString& FileName)>;
+using TPVNFileSendingEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
+                                                const QString& FileName, qint64 iSendSize, qint64 iFileSize)>;
 using TPVNFileSendEndEvent = TPVNFileSendStartEvent;
 // The application answers an offer at once, with the full path in FileName or
 // with Cancel, or later with FileRecvAccept or FileRecvCancel: it then empties
 // FileName and leaves Cancel. Nothing waits inside the event meanwhile.
-using TPVNFileRecvStartEvent = std::function<void(
-    TParvaneNetwork* Sender, int SocketNo, const QString& HandleName, const QString& MachineName,
-    const QString& Discrimination, QString& FileName, qint64 FileByte, const QString& Comment, bool& Cancel)>;
-using TPVNFileRecvingEvent = std::function<void(
-    TParvaneNetwork* Sender, int SocketNo, const QString& HandleName, const QString& MachineName,
-    const QString& Discrimination, const QString& FileName, qint64 iRecvSize, qint64 iFileSize)>;
+using TPVNFileRecvStartEvent =
+    std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer, QString& FileName,
+                       qint64 FileByte, const QString& Comment, bool& Cancel)>;
+using TPVNFileRecvingEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
+                                                const QString& FileName, qint64 iRecvSize, qint64 iFileSize)>;
 using TPVNIPAddressChange = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNFileRecvEndEvent = TPVNFileSendStartEvent;
 using TPVNErrorSendEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
                        const QString& MachineName, const QString& Discrimination)>;
 using TPVNErrorRecvOverflow = std::function<void(TParvaneNetwork* Sender)>;
-using TPVNErrorFileSendEvent = std::function<void(
-    TParvaneNetwork* Sender, int SocketNo, const QString& HandleName, const QString& MachineName,
-    const QString& Discrimination, const QString& FileName, int Error)>;
+using TPVNErrorFileSendEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
+                                                  const QString& FileName, int Error)>;
 using TPVNErrorFileRecvEvent = TPVNErrorFileSendEvent;
 
 // The protocol engine: speaks the peer protocol over UDP and TCP, keeps the

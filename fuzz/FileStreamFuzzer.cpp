@@ -231,9 +231,8 @@ void ReactInEvent(TParvaneNetwork& e, Outcome& out, int id, bool sending)
 
 void BindReceiving(TParvaneNetwork& e, Outcome& out, Answer answer)
 {
-    e.OnFileRecvStart = [&out, answer](TParvaneNetwork* s, int id, const QString& hdl, const QString& mch,
-                                       const QString& dis, QString& name, qint64 size, const QString& comment,
-                                       bool& cancel) {
+    e.OnFileRecvStart = [&out, answer](TParvaneNetwork* s, int id, const TPVNPeer& p, QString& name,
+                                       qint64 size, const QString& comment, bool& cancel) {
         ++out.Offers;
         out.OfferedSize = size;
         Fuzz::Check(size > 0, "an offer of no bytes reached the application");
@@ -241,7 +240,7 @@ void BindReceiving(TParvaneNetwork& e, Outcome& out, Answer answer)
                         !name.contains(QLatin1Char('\\')) && name != QLatin1String(".") &&
                         name != QLatin1String(".."),
                     "an offered name that is no plain file name reached the application");
-        for (const QString* field : {&hdl, &mch, &dis, &comment})
+        for (const QString* field : {&p.HandleName, &p.MachineName, &p.Discrimination, &comment})
             Fuzz::Check(!field->contains(QLatin1String("&|")), "a header field kept a separator");
         switch (answer) {
         case kRefuse:
@@ -280,18 +279,16 @@ void BindReceiving(TParvaneNetwork& e, Outcome& out, Answer answer)
         }
         out.Path = name;
     };
-    e.OnFileRecving = [&out](TParvaneNetwork* s, int id, const QString&, const QString&, const QString&,
-                             const QString&, qint64 got, qint64 size) {
+    e.OnFileRecving = [&out](TParvaneNetwork* s, int id, const TPVNPeer&, const QString&, qint64 got,
+                             qint64 size) {
         Fuzz::Check(out.Ends + out.Errors == 0, "progress after the end");
         Fuzz::Check(got > out.LastProgress && got <= size && size == out.OfferedSize,
                     "progress that does not move forward within the offered size");
         out.LastProgress = got;
         ReactInEvent(*s, out, id, false);
     };
-    e.OnFileRecvEnd = [&out](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                             const QString&) { ++out.Ends; };
-    e.OnErrorFileRecv = [&out](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                               const QString&, int error) {
+    e.OnFileRecvEnd = [&out](TParvaneNetwork*, int, const TPVNPeer&, const QString&) { ++out.Ends; };
+    e.OnErrorFileRecv = [&out](TParvaneNetwork*, int, const TPVNPeer&, const QString&, int error) {
         ++out.Errors;
         out.LastError = error;
     };
@@ -299,23 +296,20 @@ void BindReceiving(TParvaneNetwork& e, Outcome& out, Answer answer)
 
 void BindSending(TParvaneNetwork& e, Outcome& out, qint64 size)
 {
-    e.OnFileSendStart = [&out](TParvaneNetwork* s, int id, const QString&, const QString&, const QString&,
-                               const QString&) {
+    e.OnFileSendStart = [&out](TParvaneNetwork* s, int id, const TPVNPeer&, const QString&) {
         ++out.Offers;
         ReactInEvent(*s, out, id, true);
     };
-    e.OnFileSending = [&out, size](TParvaneNetwork* s, int id, const QString&, const QString&, const QString&,
-                                   const QString&, qint64 sent, qint64 total) {
+    e.OnFileSending = [&out, size](TParvaneNetwork* s, int id, const TPVNPeer&, const QString&, qint64 sent,
+                                   qint64 total) {
         Fuzz::Check(out.Ends + out.Errors == 0, "progress after the end");
         Fuzz::Check(sent > out.LastProgress && sent <= total && total == size,
                     "progress that does not move forward within the file size");
         out.LastProgress = sent;
         ReactInEvent(*s, out, id, true);
     };
-    e.OnFileSendEnd = [&out](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                             const QString&) { ++out.Ends; };
-    e.OnErrorFileSend = [&out](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                               const QString&, int error) {
+    e.OnFileSendEnd = [&out](TParvaneNetwork*, int, const TPVNPeer&, const QString&) { ++out.Ends; };
+    e.OnErrorFileSend = [&out](TParvaneNetwork*, int, const TPVNPeer&, const QString&, int error) {
         ++out.Errors;
         out.LastError = error;
     };

@@ -676,7 +676,7 @@ TEST_F(MainFormTest, AnOfferOpensItsWindowAndTheEventReturnsAtOnce)
     TMainForm& form = Start(OfferWindowsInto(offers));
     QString sFileName = QStringLiteral("a.txt");
     bool bCancel = false;
-    form.PVNFileRecvStart(form.PVN.get(), 7, "花子", "PVHOST2", "Parvane2", sFileName, 10, "", bCancel);
+    form.PVNFileRecvStart(form.PVN.get(), 7, {"花子", "PVHOST2", "Parvane2"}, sFileName, 10, "", bCancel);
     EXPECT_FALSE(bCancel);
     EXPECT_TRUE(sFileName.isEmpty());
     EXPECT_EQ(offers->Firsts("FileRecvFormShow"), QStringList{QStringLiteral("a.txt")});
@@ -693,7 +693,7 @@ TEST_F(MainFormTest, AnOfferWhileTheProgramClosesIsRefused)
     ASSERT_TRUE(bTerminated);
     QString sFileName = QStringLiteral("a.txt");
     bool bCancel = false;
-    form.PVNFileRecvStart(form.PVN.get(), 7, "花子", "PVHOST2", "Parvane2", sFileName, 10, "", bCancel);
+    form.PVNFileRecvStart(form.PVN.get(), 7, {"花子", "PVHOST2", "Parvane2"}, sFileName, 10, "", bCancel);
     EXPECT_TRUE(bCancel);
     EXPECT_EQ(offers->Count("FileRecvFormShow"), 0);
 }
@@ -705,11 +705,11 @@ TEST_F(MainFormTest, OfferRefusedBySettingsOnlyWhileAway)
     TMainForm& form = Start(OfferWindowsInto(offers));
     QString sFileName = QStringLiteral("a.txt");
     bool bCancel = false;
-    form.PVNFileRecvStart(form.PVN.get(), 7, "花子", "PVHOST2", "Parvane2", sFileName, 10, "", bCancel);
+    form.PVNFileRecvStart(form.PVN.get(), 7, {"花子", "PVHOST2", "Parvane2"}, sFileName, 10, "", bCancel);
     EXPECT_FALSE(bCancel);
     form.PVN->SetAbsence(true);
     sFileName = QStringLiteral("b.txt");
-    form.PVNFileRecvStart(form.PVN.get(), 8, "花子", "PVHOST2", "Parvane2", sFileName, 10, "", bCancel);
+    form.PVNFileRecvStart(form.PVN.get(), 8, {"花子", "PVHOST2", "Parvane2"}, sFileName, 10, "", bCancel);
     EXPECT_TRUE(bCancel);
     EXPECT_EQ(offers->Firsts("FileRecvFormShow"), QStringList{QStringLiteral("a.txt")});
 }
@@ -753,18 +753,18 @@ TEST_F(MainFormTest, FileEventsComeOutKeyedByTheirTransfer)
                      [&](int t, int e) { got.emplace_back("SendFailed", t, e); });
     QObject::connect(events, &TEngineEvents::FileSendMoved,
                      [&](int b, int a) { got.emplace_back("SendMoved", b, a); });
-    form.PVN->OnFileRecving(form.PVN.get(), 5, "", "", "", "", 1, 3);
-    form.PVN->OnFileRecving(form.PVN.get(), 5, "", "", "", "", 1, 3);
-    form.PVN->OnFileRecving(form.PVN.get(), 5, "", "", "", "", 5, 0);
-    form.PVN->OnErrorFileRecv(form.PVN.get(), 5, "", "", "", "", 2);
-    form.PVN->OnFileRecvEnd(form.PVN.get(), 6, "", "", "", "");
-    form.PVN->OnFileSendStart(form.PVN.get(), 9, "", "", "", "");
-    form.PVN->OnFileSending(form.PVN.get(), 9, "", "", "", "", 999, 1000);
+    form.PVN->OnFileRecving(form.PVN.get(), 5, {}, "", 1, 3);
+    form.PVN->OnFileRecving(form.PVN.get(), 5, {}, "", 1, 3);
+    form.PVN->OnFileRecving(form.PVN.get(), 5, {}, "", 5, 0);
+    form.PVN->OnErrorFileRecv(form.PVN.get(), 5, {}, "", 2);
+    form.PVN->OnFileRecvEnd(form.PVN.get(), 6, {}, "");
+    form.PVN->OnFileSendStart(form.PVN.get(), 9, {}, "");
+    form.PVN->OnFileSending(form.PVN.get(), 9, {}, "", 999, 1000);
     form.PVN->OnFileSendSocketChange(form.PVN.get(), 9, 12);
-    form.PVN->OnFileSending(form.PVN.get(), 12, "", "", "", "", 999, 1000);
-    form.PVN->OnFileSending(form.PVN.get(), 12, "", "", "", "", 1000, 1000);
-    form.PVN->OnFileSendEnd(form.PVN.get(), 12, "", "", "", "");
-    form.PVN->OnErrorFileSend(form.PVN.get(), 13, "", "", "", "", 4);
+    form.PVN->OnFileSending(form.PVN.get(), 12, {}, "", 999, 1000);
+    form.PVN->OnFileSending(form.PVN.get(), 12, {}, "", 1000, 1000);
+    form.PVN->OnFileSendEnd(form.PVN.get(), 12, {}, "");
+    form.PVN->OnErrorFileSend(form.PVN.get(), 13, {}, "", 4);
     EXPECT_EQ(got, (std::vector<E>{{"RecvProgress", 5, 33},
                                    {"RecvProgress", 5, 100},
                                    {"RecvFailed", 5, 2},

@@ -52,26 +52,25 @@ protected:
         Engine = std::make_unique<TParvaneNetwork>();
         Engine->SetDiscrimination("Parvane2");
         Engine->SetVersion(2200);
-        Engine->OnFileSending = [this](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                       const QString&, qint64 sent, qint64) {
+        Engine->OnFileSending = [this](TParvaneNetwork*, int, const TPVNPeer&, const QString&, qint64 sent,
+                                       qint64) {
             Progress.push_back(sent);
             if (OnProgress)
                 OnProgress(sent);
         };
-        Engine->OnFileRecving = [this](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                       const QString&, qint64 got, qint64) { Progress.push_back(got); };
-        Engine->OnFileSendEnd = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                       const QString&, const QString&) { Ends.push_back(s); };
+        Engine->OnFileRecving = [this](TParvaneNetwork*, int, const TPVNPeer&, const QString&, qint64 got,
+                                       qint64) { Progress.push_back(got); };
+        Engine->OnFileSendEnd = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString&) {
+            Ends.push_back(s);
+        };
         Engine->OnFileRecvEnd = Engine->OnFileSendEnd;
-        Engine->OnErrorFileSend = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                         const QString&, const QString&, int e) {
+        Engine->OnErrorFileSend = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString&, int e) {
             Errors.push_back({s, e});
         };
         Engine->OnErrorFileRecv = Engine->OnErrorFileSend;
-        Engine->OnFileRecvStart = [this](TParvaneNetwork*, int, const QString& h, const QString&,
-                                         const QString&, QString& name, qint64 size, const QString& comment,
-                                         bool&) {
-            OfferedBy = h;
+        Engine->OnFileRecvStart = [this](TParvaneNetwork*, int, const TPVNPeer& p, QString& name, qint64 size,
+                                         const QString& comment, bool&) {
+            OfferedBy = p.HandleName;
             OfferedSize = size;
             OfferedComment = comment;
             name = QDir(Here.path()).filePath(name);
@@ -232,6 +231,55 @@ TEST_F(EngineAndPeer, ReceiverLogoutEndsBothSides)
     EXPECT_EQ(Errors.front(), std::make_pair(id, 1));
     // Cancelled or logged out: what arrived stays.
     EXPECT_TRUE(QFile::exists(QDir(There.path()).filePath("big.bin")));
+}
+
+// The send events name the receiver as the peer table lists it, whatever address the
+// caller gave, so a handler can find its row by machine name and identifier.
+TEST_F(EngineAndPeer, SendEventsNameTheReceiverByItsMachineName)
+{
+    const QString path = QDir(Here.path()).filePath("a.txt");
+    ASSERT_TRUE(Write(path, RandomContent(5000)));
+    ASSERT_EQ(Peer.Command({"recv", "accept", There.path()}), QStringList{"ok"});
+    std::vector<std::pair<QString, TPVNPeer>> named;
+    Engine->OnFileSendStart = [&](TParvaneNetwork*, int, const TPVNPeer& p, const QString&) {
+        named.push_back({"start", p});
+    };
+    Engine->OnFileSending = [&](TParvaneNetwork*, int, const TPVNPeer& p, const QString&, qint64, qint64) {
+        named.push_back({"progress", p});
+    };
+    Engine->OnFileSendEnd = [&](TParvaneNetwork*, int s, const TPVNPeer& p, const QString&) {
+        named.push_back({"end", p});
+        Ends.push_back(s);
+    };
+    const int id = Engine->FileSend(path, "", FLan->Address(1), "Parvane2");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitUntil([this] { return !Ends.empty(); }, kTransferWaitMs));
+    const TPVNPeer receiver{"花子", FLan->MachineName(1), "Parvane2"};
+    QStringList kinds;
+    for (const auto& [kind, p] : named) {
+        kinds.push_back(kind);
+        EXPECT_EQ(p, receiver) << kind.toStdString() << ": " << p.MachineName.toStdString();
+    }
+    EXPECT_EQ(kinds, (QStringList{"start", "progress", "progress", "end"}));
+}
+
+TEST_F(EngineAndPeer, ARefusedSendNamesTheReceiverByItsMachineName)
+{
+    const QString path = QDir(Here.path()).filePath("a.txt");
+    ASSERT_TRUE(Write(path, "abc"));
+    ASSERT_EQ(Peer.Command({"recv", "refuse"}), QStringList{"ok"});
+    std::optional<TPVNPeer> named;
+    Engine->OnErrorFileSend = [&](TParvaneNetwork*, int s, const TPVNPeer& p, const QString&, int e) {
+        named = p;
+        Errors.push_back({s, e});
+    };
+    const int id = Engine->FileSend(path, "", FLan->Address(1), "Parvane2");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(WaitUntil([this] { return !Errors.empty(); }, kTransferWaitMs));
+    EXPECT_EQ(Errors.front(), std::make_pair(id, 1));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(*named, (TPVNPeer{"花子", FLan->MachineName(1), "Parvane2"}))
+        << named->MachineName.toStdString();
 }
 
 } // namespace

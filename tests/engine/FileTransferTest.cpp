@@ -214,49 +214,43 @@ protected:
 
     void Bind()
     {
-        Engine->OnFileSendStart = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                         const QString&, const QString& f) {
+        Engine->OnFileSendStart = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f) {
             Events.push_back({"start", s, 0, 0, f});
         };
-        Engine->OnFileSending = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                       const QString&, const QString& f, qint64 done, qint64 size) {
+        Engine->OnFileSending = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f,
+                                       qint64 done, qint64 size) {
             Events.push_back({"progress", s, done, size, f});
             if (OnProgress)
                 OnProgress(s, done);
         };
-        Engine->OnFileSendEnd = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                       const QString&, const QString& f) {
+        Engine->OnFileSendEnd = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f) {
             Events.push_back({"end", s, 0, 0, f});
         };
-        Engine->OnErrorFileSend = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                         const QString&, const QString& f, int e) {
+        Engine->OnErrorFileSend = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f, int e) {
             Events.push_back({"error", s, e, 0, f});
         };
         Engine->OnFileSendSocketChange = [this](TParvaneNetwork*, int before, int after) {
             Events.push_back({"change", before, after, 0, {}});
         };
-        Engine->OnFileRecvStart = [this](TParvaneNetwork*, int s, const QString& h, const QString&,
-                                         const QString&, QString& name, qint64 size, const QString&,
-                                         bool& cancel) {
+        Engine->OnFileRecvStart = [this](TParvaneNetwork*, int s, const TPVNPeer& p, QString& name,
+                                         qint64 size, const QString&, bool& cancel) {
             Events.push_back({"offer", s, size, 0, name});
-            OfferHandle = h;
+            OfferHandle = p.HandleName;
             if (OnOffer)
                 OnOffer(s, name, cancel);
             else
                 name = Folder.filePath(name);
         };
-        Engine->OnFileRecving = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                       const QString&, const QString& f, qint64 done, qint64 size) {
+        Engine->OnFileRecving = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f,
+                                       qint64 done, qint64 size) {
             Events.push_back({"progress", s, done, size, f});
             if (OnProgress)
                 OnProgress(s, done);
         };
-        Engine->OnFileRecvEnd = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                       const QString&, const QString& f) {
+        Engine->OnFileRecvEnd = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f) {
             Events.push_back({"end", s, 0, 0, f});
         };
-        Engine->OnErrorFileRecv = [this](TParvaneNetwork*, int s, const QString&, const QString&,
-                                         const QString&, const QString& f, int e) {
+        Engine->OnErrorFileRecv = [this](TParvaneNetwork*, int s, const TPVNPeer&, const QString& f, int e) {
             Events.push_back({"error", s, e, 0, f});
         };
         Engine->OnErrorFileRecvOverflow = [this](TParvaneNetwork*) {
@@ -1816,8 +1810,7 @@ TEST_F(FileTransfer, ATransferGoesOnWhileAnotherOnesEventWaitsInAnEventLoop)
         }
         return last == nullptr ? qint64(0) : last->kind == "end" ? size : last->a;
     };
-    Engine->OnFileRecvEnd = [&](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                const QString&) {
+    Engine->OnFileRecvEnd = [&](TParvaneNetwork*, int, const TPVNPeer&, const QString&) {
         ++ends;
         const qint64 before = sent();
         if (before >= size)
@@ -1913,8 +1906,7 @@ TEST_F(FileTransfer, ATransferWhoseNoticeWaitsBehindAnotherOnesEventGoesOnInItsL
         }
     };
     std::optional<qint64> movedInside;
-    Engine->OnFileRecvEnd = [&](TParvaneNetwork*, int, const QString&, const QString&, const QString&,
-                                const QString&) {
+    Engine->OnFileRecvEnd = [&](TParvaneNetwork*, int, const TPVNPeer&, const QString&) {
         const qint64 before = sent;
         TestSupport::WaitUntil([&] { return sent > before; }, kScriptWaitMs);
         movedInside = sent - before;

@@ -304,40 +304,41 @@ private:
         E.OnFileSendSocketChange = [](TParvaneNetwork*, int before, int after) {
             PrintEvent("OnFileSendSocketChange", before, after);
         };
-        E.OnFileSendStart = [](TParvaneNetwork*, int s, S h, S m, S d, S f) {
-            PrintEvent("OnFileSendStart", s, h, m, d, f);
+        E.OnFileSendStart = [](TParvaneNetwork*, int s, P p, S f) {
+            PrintEvent("OnFileSendStart", s, p.HandleName, p.MachineName, p.Discrimination, f);
         };
-        E.OnFileSending = [](TParvaneNetwork*, int s, S h, S m, S d, S f, qint64 sent, qint64 size) {
-            PrintEvent("OnFileSending", s, h, m, d, f, sent, size);
+        E.OnFileSending = [](TParvaneNetwork*, int s, P p, S f, qint64 sent, qint64 size) {
+            PrintEvent("OnFileSending", s, p.HandleName, p.MachineName, p.Discrimination, f, sent, size);
         };
-        E.OnFileSendEnd = [](TParvaneNetwork*, int s, S h, S m, S d, S f) {
-            PrintEvent("OnFileSendEnd", s, h, m, d, f);
+        E.OnFileSendEnd = [](TParvaneNetwork*, int s, P p, S f) {
+            PrintEvent("OnFileSendEnd", s, p.HandleName, p.MachineName, p.Discrimination, f);
         };
-        E.OnFileRecvStart = [this](TParvaneNetwork*, int s, S h, S m, S d, QString& f, qint64 size, S comment,
+        E.OnFileRecvStart = [this](TParvaneNetwork*, int s, P p, QString& f, qint64 size, S comment,
                                    bool& cancel) {
-            PrintEvent("OnFileRecvStart", s, h, m, d, f, size, comment, cancel);
+            PrintEvent("OnFileRecvStart", s, p.HandleName, p.MachineName, p.Discrimination, f, size, comment,
+                       cancel);
             if (FAcceptDirectory.isEmpty())
                 cancel = true;
             else
                 f = QDir(FAcceptDirectory).filePath(f);
         };
-        E.OnFileRecving = [](TParvaneNetwork*, int s, S h, S m, S d, S f, qint64 got, qint64 size) {
-            PrintEvent("OnFileRecving", s, h, m, d, f, got, size);
+        E.OnFileRecving = [](TParvaneNetwork*, int s, P p, S f, qint64 got, qint64 size) {
+            PrintEvent("OnFileRecving", s, p.HandleName, p.MachineName, p.Discrimination, f, got, size);
         };
         E.OnIPAddressChange = [](TParvaneNetwork*) { PrintEvent("OnIPAddressChange"); };
-        E.OnFileRecvEnd = [](TParvaneNetwork*, int s, S h, S m, S d, S f) {
-            PrintEvent("OnFileRecvEnd", s, h, m, d, f);
+        E.OnFileRecvEnd = [](TParvaneNetwork*, int s, P p, S f) {
+            PrintEvent("OnFileRecvEnd", s, p.HandleName, p.MachineName, p.Discrimination, f);
         };
         E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, S m, S d) {
             PrintEvent("OnErrorSend", msg, id, m, d);
         };
         E.OnErrorRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorRecvOverflow"); };
         E.OnErrorFileRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorFileRecvOverflow"); };
-        E.OnErrorFileSend = [](TParvaneNetwork*, int s, S h, S m, S d, S f, int error) {
-            PrintEvent("OnErrorFileSend", s, h, m, d, f, error);
+        E.OnErrorFileSend = [](TParvaneNetwork*, int s, P p, S f, int error) {
+            PrintEvent("OnErrorFileSend", s, p.HandleName, p.MachineName, p.Discrimination, f, error);
         };
-        E.OnErrorFileRecv = [](TParvaneNetwork*, int s, S h, S m, S d, S f, int error) {
-            PrintEvent("OnErrorFileRecv", s, h, m, d, f, error);
+        E.OnErrorFileRecv = [](TParvaneNetwork*, int s, P p, S f, int error) {
+            PrintEvent("OnErrorFileRecv", s, p.HandleName, p.MachineName, p.Discrimination, f, error);
         };
     }
 
