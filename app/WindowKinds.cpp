@@ -16,7 +16,8 @@ constexpr std::array<TWindowKindInfo, kKindCount> kWindowKinds = {
     {PARVANE_WINDOW_KINDS(PARVANE_WINDOW_KIND_INFO)}};
 #undef PARVANE_WINDOW_KIND_INFO
 
-// A row out of its enumerator's place stops the build here.
+// The enum and the table are made from the same rows; were they ever written
+// apart, a row out of its enumerator's place would stop the build here.
 constexpr bool RowsInEnumOrder()
 {
     for (int i = 0; i < kKindCount; ++i) {
