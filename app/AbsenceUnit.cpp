@@ -81,13 +81,14 @@ TAbsenceForm::~TAbsenceForm()
 void TAbsenceForm::pmRightPopup()
 {
     TCommonForm::pmRightPopup();
-    miSend->setChecked(AbsenceWindowShowSend);
+    miSend->setChecked(ViewFlags(Kind()).ShowSend);
 }
 
 void TAbsenceForm::miSendClick()
 {
-    AbsenceWindowShowSend = !miSend->isChecked();
-    WriteVisibilityFlag(KeyShowSend, AbsenceWindowShowSend);
+    bool& bShowSend = ViewFlags(Kind()).ShowSend;
+    bShowSend = !miSend->isChecked();
+    WriteVisibilityFlag(KeyShowSend, bShowSend);
     BroadcastPanelVisibleSet();
 }
 

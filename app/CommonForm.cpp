@@ -161,8 +161,8 @@ TCommonForm::~TCommonForm()
 {
     FormDestroy();
     WindowMessage::Forget(FHandle);
-    if (Info().pRegistry != nullptr)
-        Info().pRegistry->Remove(FHandle);
+    if (Info().bListed)
+        Registry(FKind).Remove(FHandle);
     if (FReferenceClear)
         FReferenceClear();
 }
@@ -180,7 +180,7 @@ void TCommonForm::FormDestroy()
     IniFile ini(SettingsFileName());
     bool written = WindowPlacementWrite(ini, FSection, this);
     // A listed kind wrote it as the slider moved.
-    if (written && tbAlphaBlend != nullptr && Info().pRegistry == nullptr)
+    if (written && tbAlphaBlend != nullptr && !Info().bListed)
         written = AlphaBlendWrite(ini, Info().Section(), tbAlphaBlend->value());
     if (written)
         written = WriteSectionExtra(ini);
@@ -199,10 +199,11 @@ bool TCommonForm::WriteSectionExtra(IniFile&)
 void TCommonForm::PanelVisibleSet()
 {
     const TWindowKindInfo& info = Info();
-    if (info.pShowHeader != nullptr)
-        pnHeader->setVisible(*info.pShowHeader);
-    if (info.pShowStatus != nullptr && sbInformation != nullptr)
-        sbInformation->setVisible(*info.pShowStatus);
+    const TViewFlags& flags = ViewFlags(FKind);
+    if (info.Keeps.Header)
+        pnHeader->setVisible(flags.ShowHeader);
+    if (info.Keeps.Status && sbInformation != nullptr)
+        sbInformation->setVisible(flags.ShowStatus);
 }
 
 void TCommonForm::tbAlphaBlendChange()
@@ -212,11 +213,11 @@ void TCommonForm::tbAlphaBlendChange()
     const int position = tbAlphaBlend->value();
     AlphaBlendApply(this, tbAlphaBlend);
     const TWindowKindInfo& info = Info();
-    if (info.pRegistry == nullptr)
+    if (!info.bListed)
         return;
     // Each receiver whose slider moves passes the position on; one whose slider
     // already stands there raises no change, so the round ends.
-    for (const HWND handle : info.pRegistry->Windows()) {
+    for (const HWND handle : Registry(FKind).Windows()) {
         if (handle != FHandle)
             SendMessageW(handle, WM_ALPHABLENDSET, AlphaBlendSetPosition, position);
     }
@@ -240,31 +241,31 @@ void TCommonForm::WMAlphaBlendSet(WPARAM wParam, LPARAM lParam)
 void TCommonForm::pmRightPopup()
 {
     const TWindowKindInfo& info = Info();
-    if (miHeader != nullptr && info.pShowHeader != nullptr)
-        miHeader->setChecked(*info.pShowHeader);
-    if (miStatus != nullptr && info.pShowStatus != nullptr)
-        miStatus->setChecked(*info.pShowStatus);
+    if (miHeader != nullptr && info.Keeps.Header)
+        miHeader->setChecked(ViewFlags(FKind).ShowHeader);
+    if (miStatus != nullptr && info.Keeps.Status)
+        miStatus->setChecked(ViewFlags(FKind).ShowStatus);
 }
 
 void TCommonForm::miHeaderClick()
 {
-    const TWindowKindInfo& info = Info();
-    if (miHeader == nullptr || info.pShowHeader == nullptr)
+    if (miHeader == nullptr || !Info().Keeps.Header)
         return;
-    *info.pShowHeader = !miHeader->isChecked();
+    bool& bShowHeader = ViewFlags(FKind).ShowHeader;
+    bShowHeader = !miHeader->isChecked();
     PanelVisibleSet();
-    WriteVisibilityFlag(KeyShowHeader, *info.pShowHeader);
+    WriteVisibilityFlag(KeyShowHeader, bShowHeader);
     BroadcastPanelVisibleSet();
 }
 
 void TCommonForm::miStatusClick()
 {
-    const TWindowKindInfo& info = Info();
-    if (miStatus == nullptr || info.pShowStatus == nullptr)
+    if (miStatus == nullptr || !Info().Keeps.Status)
         return;
-    *info.pShowStatus = !miStatus->isChecked();
+    bool& bShowStatus = ViewFlags(FKind).ShowStatus;
+    bShowStatus = !miStatus->isChecked();
     PanelVisibleSet();
-    WriteVisibilityFlag(KeyShowStatus, *info.pShowStatus);
+    WriteVisibilityFlag(KeyShowStatus, bShowStatus);
     BroadcastPanelVisibleSet();
 }
 
@@ -277,9 +278,9 @@ void TCommonForm::WriteVisibilityFlag(const QString& sKey, bool bValue)
 
 void TCommonForm::BroadcastPanelVisibleSet()
 {
-    if (Info().pRegistry == nullptr)
+    if (!Info().bListed)
         return;
-    for (const HWND handle : Info().pRegistry->Windows())
+    for (const HWND handle : Registry(FKind).Windows())
         SendMessageW(handle, WM_PANELVISIBLESET, 0, 0);
 }
 
@@ -305,11 +306,11 @@ void TCommonForm::WindowMessageReceived(WindowMessage::Event& message)
 {
     switch (message.Msg) {
     case WM_ALPHABLENDSET:
-        if (Info().pRegistry != nullptr)
+        if (Info().bListed)
             WMAlphaBlendSet(message.wParam, message.lParam);
         break;
     case WM_PANELVISIBLESET:
-        if (Info().pRegistry != nullptr)
+        if (Info().bListed)
             PanelVisibleSet();
         break;
     case WM_CLOSE:

@@ -154,7 +154,7 @@ TForm* SeveralFormShow(int iTransfer, const std::type_identity_t<std::function<v
                        TArgs&&... args)
 {
     auto* form = new TForm(std::forward<TArgs>(args)...);
-    form->Info().pRegistry->Add(form->Handle(), iTransfer);
+    Registry(form->Kind()).Add(form->Handle(), iTransfer);
     if (fill)
         fill(form);
     form->show();

@@ -106,7 +106,7 @@ void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString&
             const IniFile ini(SettingsFileName());
             created->mmRecvFile->setText(
                 FileRecvProposedPath(CustomizeFileSave, ProgramDirectory,
-                                     ini.ReadString(SectionFileRecvWindow, kPathKey, ProgramDirectory),
+                                     ini.ReadString(created->SettingsSection(), kPathKey, ProgramDirectory),
                                      CustomizeFileSaveSetPath, sFileName));
         },
         services);
@@ -279,7 +279,7 @@ void TFileRecvForm::btRecvClick()
     {
         // The next offer proposes this folder again; a failed write only loses that.
         IniFile ini(SettingsFileName());
-        ini.WriteString(SectionFileRecvWindow, kPathKey, sFolder);
+        ini.WriteString(SettingsSection(), kPathKey, sFolder);
     }
     btCancel->setFocus();
     mmRecvFile->setEnabled(false);

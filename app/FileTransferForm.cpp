@@ -55,17 +55,17 @@ TFileTransferForm::TFileTransferForm(TWindowKind kind, const QSize& designSize, 
 
 void TFileTransferForm::TransferSet(int iTransfer)
 {
-    Info().pRegistry->TransferSet(Handle(), iTransfer);
+    Registry(Kind()).TransferSet(Handle(), iTransfer);
 }
 
 int TFileTransferForm::SocketNo() const
 {
-    return std::max(Info().pRegistry->TransferOf(Handle()), 0);
+    return std::max(Registry(Kind()).TransferOf(Handle()), 0);
 }
 
 bool TFileTransferForm::Holds(int iTransfer) const
 {
-    return iTransfer != 0 && Info().pRegistry->WindowOf(iTransfer) == Handle();
+    return iTransfer != 0 && Registry(Kind()).WindowOf(iTransfer) == Handle();
 }
 
 QString TFileTransferForm::StatusText() const

@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "ParvaneNetwork.h"
+#include "WindowKinds.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ void SettingsReadAbsence(const IniFile& ini)
 
 QString SettingsReadLastCheck(const IniFile& ini)
 {
-    return ini.ReadString(SectionUpdateWindow, kLastCheck, QString());
+    return ini.ReadString(WindowKindInfo(TWindowKind::Update).Section(), kLastCheck, QString());
 }
 
 bool SettingsWriteBroadcastIP(IniFile& ini, const QStringList& slBroadcastIP)
@@ -327,5 +328,5 @@ bool SettingsWriteOption(IniFile& ini, const QStringList& slBroadcastIP, bool bW
 
 bool SettingsWriteLastCheck(IniFile& ini, const QDate& date)
 {
-    return ini.WriteString(SectionUpdateWindow, kLastCheck, LastCheckText(date));
+    return ini.WriteString(WindowKindInfo(TWindowKind::Update).Section(), kLastCheck, LastCheckText(date));
 }

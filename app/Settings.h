@@ -35,17 +35,7 @@ inline const QString LogExtension = QStringLiteral(".LOG");
 inline const QString SectionAllUsers = QStringLiteral("AllUsers");
 inline const QString SectionOption = QStringLiteral("Option");
 inline const QString SectionMainWindow = QStringLiteral("MainWindow");
-inline const QString SectionUpdateWindow = QStringLiteral("UpdateWindow");
-inline const QString SectionRequestWindow = QStringLiteral("RequestWindow");
-inline const QString SectionDonationWindow = QStringLiteral("DonationWindow");
-inline const QString SectionSendWindow = QStringLiteral("SendWindow");
-inline const QString SectionRecvWindow = QStringLiteral("RecvWindow");
-inline const QString SectionAbsenceWindow = QStringLiteral("AbsenceWindow");
-inline const QString SectionChatWindow = QStringLiteral("ChatWindow");
-inline const QString SectionGlobalChatWindow = QStringLiteral("GlobalChatWindow");
-inline const QString SectionLogWindow = QStringLiteral("LogWindow");
-inline const QString SectionFileSendWindow = QStringLiteral("FileSendWindow");
-inline const QString SectionFileRecvWindow = QStringLiteral("FileRecvWindow");
+// The auxiliary windows' sections, and their view flags, are their kinds' (WindowKinds.h).
 
 // The view flags of a window kind's section.
 inline const QString KeyShowHeader = QStringLiteral("ShowHeader");
@@ -287,31 +277,6 @@ inline constexpr int AbsenceMessageCount = 100;
 using TAbsenceMessage = std::array<TAbsenceMessageSub, AbsenceMessageCount>;
 // Used up to the first entry with an empty title.
 inline TAbsenceMessage AbsenceMessage;
-
-// ---- View flags of the other windows, shared by every window of a kind
-
-inline bool SendWindowShowHeader;
-inline bool SendWindowShowSend;
-inline bool SendWindowShowStatus;
-inline bool RecvWindowShowHeader;
-inline bool RecvWindowShowSend;
-inline bool RecvWindowShowStatus;
-inline bool AbsenceWindowShowHeader;
-inline bool AbsenceWindowShowSend;
-inline bool AbsenceWindowShowStatus;
-inline bool ChatWindowShowHeader;
-inline bool ChatWindowShowSend;
-inline bool ChatWindowShowStatus;
-inline bool GlobalChatWindowShowHeader;
-inline bool GlobalChatWindowShowStatus;
-inline bool LogWindowShowHeader;
-inline bool LogWindowShowStatus;
-inline bool FileSendWindowShowHeader;
-inline bool FileSendWindowShowSend;
-inline bool FileSendWindowShowStatus;
-inline bool FileRecvWindowShowHeader;
-inline bool FileRecvWindowShowSend;
-inline bool FileRecvWindowShowStatus;
 
 // ---- File names
 

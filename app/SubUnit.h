@@ -1,10 +1,10 @@
 #pragma once
 
 // The application's private window messages; the windows that can be open
-// several at once are found in their registries (WindowRegistry.h).
+// several at once are found in their kinds' registries (WindowKinds.h).
 
+#include "WindowKinds.h"
 #include "WindowMessage.h"
-#include "WindowRegistry.h"
 
 using WindowMessage::HWND;
 using WindowMessage::LPARAM;

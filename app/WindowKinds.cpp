@@ -2,82 +2,22 @@
 
 #include "IniFile.h"
 #include "Settings.h"
+#include "SubUnit.h"
 
-#include <array>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
 constexpr int kKindCount = static_cast<int>(TWindowKind::Count);
 
-constexpr std::array<TWindowKindInfo, kKindCount> kWindowKinds = {{
-    {.Kind = TWindowKind::Send,
-     .pSection = &SectionSendWindow,
-     .pRegistry = &SendWindowList,
-     .sHeaderBitmap = "HEADER_ICON_SEND",
-     .pShowHeader = &SendWindowShowHeader,
-     .pShowSend = &SendWindowShowSend,
-     .pShowStatus = &SendWindowShowStatus,
-     .iStatusPanels = 2},
-    {.Kind = TWindowKind::Absence,
-     .pSection = &SectionAbsenceWindow,
-     .pRegistry = &AbsenceWindowList,
-     .sHeaderBitmap = "HEADER_ICON_ABSENCE",
-     .pShowHeader = &AbsenceWindowShowHeader,
-     .pShowSend = &AbsenceWindowShowSend,
-     .pShowStatus = &AbsenceWindowShowStatus,
-     .iStatusPanels = 2},
-    // A file window ends as its transfer does when cancelled: silently.
-    {.Kind = TWindowKind::FileSend,
-     .pSection = &SectionFileSendWindow,
-     .pRegistry = &FileSendWindowList,
-     .sHeaderBitmap = "HEADER_ICON_FILESEND",
-     .pShowHeader = &FileSendWindowShowHeader,
-     .pShowSend = &FileSendWindowShowSend,
-     .pShowStatus = &FileSendWindowShowStatus,
-     .iStatusPanels = 3,
-     .uCloseMessage = WM_FILEWINDOWCLOSE},
-    {.Kind = TWindowKind::FileRecv,
-     .pSection = &SectionFileRecvWindow,
-     .pRegistry = &FileRecvWindowList,
-     .sHeaderBitmap = "HEADER_ICON_FILESEND",
-     .pShowHeader = &FileRecvWindowShowHeader,
-     .pShowSend = &FileRecvWindowShowSend,
-     .pShowStatus = &FileRecvWindowShowStatus,
-     .iStatusPanels = 3,
-     .uCloseMessage = WM_FILEWINDOWCLOSE},
-    {.Kind = TWindowKind::Recv,
-     .pSection = &SectionRecvWindow,
-     .sHeaderBitmap = "HEADER_ICON_RECV",
-     .pShowHeader = &RecvWindowShowHeader,
-     .pShowSend = &RecvWindowShowSend,
-     .pShowStatus = &RecvWindowShowStatus,
-     .iStatusPanels = 2},
-    {.Kind = TWindowKind::Chat,
-     .pSection = &SectionChatWindow,
-     .sHeaderBitmap = "HEADER_ICON_CHAT",
-     .pShowHeader = &ChatWindowShowHeader,
-     .pShowSend = &ChatWindowShowSend,
-     .pShowStatus = &ChatWindowShowStatus,
-     .iStatusPanels = 2},
-    {.Kind = TWindowKind::Log,
-     .pSection = &SectionLogWindow,
-     .sHeaderBitmap = "HEADER_ICON_LOG",
-     .pShowHeader = &LogWindowShowHeader,
-     .pShowStatus = &LogWindowShowStatus,
-     .iStatusPanels = 2},
-    {.Kind = TWindowKind::GlobalChat,
-     .pSection = &SectionGlobalChatWindow,
-     .sHeaderBitmap = "HEADER_ICON_GLOBAL_CHAT",
-     .pShowHeader = &GlobalChatWindowShowHeader,
-     .pShowStatus = &GlobalChatWindowShowStatus,
-     .iStatusPanels = 2},
-    // The web pages: a header with the program's icon over the page, nothing else.
-    {.Kind = TWindowKind::Update, .pSection = &SectionUpdateWindow, .sHeaderBitmap = "HEADER_ICON_MAIN"},
-    {.Kind = TWindowKind::Request, .pSection = &SectionRequestWindow, .sHeaderBitmap = "HEADER_ICON_MAIN"},
-    {.Kind = TWindowKind::Donation, .pSection = &SectionDonationWindow, .sHeaderBitmap = "HEADER_ICON_MAIN"},
-}};
+#define PARVANE_WINDOW_KIND_INFO(name, ...) TWindowKindInfo{.Kind = TWindowKind::name, __VA_ARGS__},
+constexpr std::array<TWindowKindInfo, kKindCount> kWindowKinds = {
+    {PARVANE_WINDOW_KINDS(PARVANE_WINDOW_KIND_INFO)}};
+#undef PARVANE_WINDOW_KIND_INFO
 
-// A row left out or put in the wrong place stops the build here.
+// The enum and the table are made from the same rows; were they ever written
+// apart, a row out of its enumerator's place would stop the build here.
 constexpr bool RowsInEnumOrder()
 {
     for (int i = 0; i < kKindCount; ++i) {
@@ -91,16 +31,29 @@ static_assert(RowsInEnumOrder(), "row i of the window kinds describes kind i");
 constexpr bool RowsComplete()
 {
     for (const TWindowKindInfo& row : kWindowKinds) {
-        if (row.pSection == nullptr || row.sHeaderBitmap == nullptr)
+        if (row.sSection == nullptr || *row.sSection == '\0' || row.sHeaderBitmap == nullptr)
             return false;
         // The windows of a listed kind follow its flags together, through its messages.
-        if (row.pRegistry != nullptr && (row.pShowHeader == nullptr || row.iStatusPanels == 0))
+        if (row.bListed && (!row.Keeps.Header || row.iStatusPanels == 0))
             return false;
     }
     return true;
 }
 static_assert(RowsComplete(),
               "every kind has a section and a bitmap, a listed kind its flags and status bar");
+
+// Two kinds in one section would read and write each other's place and flags.
+constexpr bool SectionsDistinct()
+{
+    for (int i = 0; i < kKindCount; ++i) {
+        for (int j = i + 1; j < kKindCount; ++j) {
+            if (std::string_view(kWindowKinds[i].sSection) == std::string_view(kWindowKinds[j].sSection))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(SectionsDistinct(), "every kind has a section of its own");
 
 } // namespace
 
@@ -117,10 +70,10 @@ std::span<const TWindowKindInfo> WindowKinds()
 void ForEachListedWindow(const std::function<void(const TWindowKindInfo&, HWND)>& visit)
 {
     for (const TWindowKindInfo& kind : kWindowKinds) {
-        if (kind.pRegistry == nullptr)
+        if (!kind.bListed)
             continue;
         // A copy, because a closing window takes itself out of its list.
-        for (const HWND window : kind.pRegistry->Windows())
+        for (const HWND window : Registry(kind.Kind).Windows())
             visit(kind, window);
     }
 }
@@ -128,8 +81,8 @@ void ForEachListedWindow(const std::function<void(const TWindowKindInfo&, HWND)>
 void WindowListsClear()
 {
     for (const TWindowKindInfo& kind : kWindowKinds) {
-        if (kind.pRegistry != nullptr)
-            kind.pRegistry->clear();
+        if (kind.bListed)
+            Registry(kind.Kind).clear();
     }
 }
 
@@ -142,10 +95,12 @@ void ListedWindowsClose()
 void SettingsReadViewFlags(const IniFile& ini)
 {
     for (const TWindowKindInfo& kind : WindowKinds()) {
-        for (const auto& [pFlag, sKey] :
-             {std::pair{kind.pShowHeader, &KeyShowHeader}, std::pair{kind.pShowSend, &KeyShowSend},
-              std::pair{kind.pShowStatus, &KeyShowStatus}}) {
-            if (pFlag != nullptr)
+        TViewFlags& flags = ViewFlags(kind.Kind);
+        for (const auto& [bKept, pFlag, sKey] :
+             {std::tuple{kind.Keeps.Header, &flags.ShowHeader, &KeyShowHeader},
+              std::tuple{kind.Keeps.Send, &flags.ShowSend, &KeyShowSend},
+              std::tuple{kind.Keeps.Status, &flags.ShowStatus, &KeyShowStatus}}) {
+            if (bKept)
                 *pFlag = ini.ReadBool(kind.Section(), *sKey, true);
         }
     }

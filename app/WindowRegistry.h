@@ -49,10 +49,3 @@ public:
 private:
     std::vector<TWindowEntry> FEntries;
 };
-
-// ---- The registries of the kinds that can be open several at once.
-
-inline TWindowRegistry SendWindowList;
-inline TWindowRegistry AbsenceWindowList;
-inline TWindowRegistry FileSendWindowList;
-inline TWindowRegistry FileRecvWindowList;

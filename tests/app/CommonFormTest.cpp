@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QSlider>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -592,39 +594,73 @@ TEST_F(CommonFormTest, SliderSitsInTheLastPanelAndTheFillPanelTakesTheRest)
     }
 }
 
-// Every kind as the settings file knows it: its section, and which of the view
-// flags it keeps there. Also the check that each kind of the program has its row here.
+// The kinds that users' settings files already know: their sections, which of
+// the view flags each keeps there, and whether it can be open several times.
+// Pinned, so a row that changes them fails here; a kind added since is checked
+// by the same tests from its row.
 struct KindCase {
     TWindowKind kind;
     const char* section;
     bool header;
     bool send;
     bool status;
+    bool listed;
 };
 
 const KindCase kKindCases[] = {
-    {TWindowKind::Send, "SendWindow", true, true, true},
-    {TWindowKind::Absence, "AbsenceWindow", true, true, true},
-    {TWindowKind::FileSend, "FileSendWindow", true, true, true},
-    {TWindowKind::FileRecv, "FileRecvWindow", true, true, true},
-    {TWindowKind::Recv, "RecvWindow", true, true, true},
-    {TWindowKind::Chat, "ChatWindow", true, true, true},
-    {TWindowKind::Log, "LogWindow", true, false, true},
-    {TWindowKind::GlobalChat, "GlobalChatWindow", true, false, true},
-    {TWindowKind::Update, "UpdateWindow", false, false, false},
-    {TWindowKind::Request, "RequestWindow", false, false, false},
-    {TWindowKind::Donation, "DonationWindow", false, false, false},
+    {TWindowKind::Send, "SendWindow", true, true, true, true},
+    {TWindowKind::Absence, "AbsenceWindow", true, true, true, true},
+    {TWindowKind::FileSend, "FileSendWindow", true, true, true, true},
+    {TWindowKind::FileRecv, "FileRecvWindow", true, true, true, true},
+    {TWindowKind::Recv, "RecvWindow", true, true, true, false},
+    {TWindowKind::Chat, "ChatWindow", true, true, true, false},
+    {TWindowKind::Log, "LogWindow", true, false, true, false},
+    {TWindowKind::GlobalChat, "GlobalChatWindow", true, false, true, false},
+    {TWindowKind::Update, "UpdateWindow", false, false, false, false},
+    {TWindowKind::Request, "RequestWindow", false, false, false, false},
+    {TWindowKind::Donation, "DonationWindow", false, false, false, false},
 };
+
+// The kind's pinned case; for a kind added since, what its row says.
+KindCase Expected(const TWindowKindInfo& row)
+{
+    for (const KindCase& c : kKindCases) {
+        if (c.kind == row.Kind)
+            return c;
+    }
+    return {row.Kind, row.sSection, row.Keeps.Header, row.Keeps.Send, row.Keeps.Status, row.bListed};
+}
+
+TEST_F(CommonFormTest, EveryKindHasARowWithASectionOfItsOwn)
+{
+    QStringList sections;
+    for (const TWindowKindInfo& row : WindowKinds())
+        sections << row.Section();
+    EXPECT_FALSE(sections.contains(QString()));
+    EXPECT_EQ(sections.size(), QSet<QString>(sections.begin(), sections.end()).size())
+        << sections.join(u' ').toStdString();
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.section);
+        const TWindowKindInfo& row = WindowKindInfo(c.kind);
+        EXPECT_EQ(row.Kind, c.kind);
+        EXPECT_EQ(row.Section(), QString::fromLatin1(c.section));
+        EXPECT_EQ(row.Keeps.Header, c.header);
+        EXPECT_EQ(row.Keeps.Send, c.send);
+        EXPECT_EQ(row.Keeps.Status, c.status);
+        EXPECT_EQ(row.bListed, c.listed);
+    }
+}
 
 TEST_F(CommonFormTest, EveryKindReadsItsViewFlagsFromItsOwnSectionOnly)
 {
-    ASSERT_EQ(std::size(kKindCases), static_cast<size_t>(TWindowKind::Count));
-    for (const KindCase& c : kKindCases) {
+    for (const TWindowKindInfo& row : WindowKinds()) {
+        const KindCase c = Expected(row);
         SCOPED_TRACE(c.section);
         Store(QStringLiteral("[%1]\r\nShowHeader=0\r\nShowSend=0\r\nShowStatus=0\r\n")
                   .arg(QString::fromLatin1(c.section)));
         SettingsReadViewFlags(IniFile(SettingsFileName()));
-        for (const KindCase& other : kKindCases) {
+        for (const TWindowKindInfo& otherRow : WindowKinds()) {
+            const KindCase other = Expected(otherRow);
             SCOPED_TRACE(other.section);
             const bool mine = other.kind == c.kind;
             TTestForm form(other.kind);
@@ -636,10 +672,9 @@ TEST_F(CommonFormTest, EveryKindReadsItsViewFlagsFromItsOwnSectionOnly)
                 EXPECT_FALSE(other.status);
             }
             // The sender line has no widget of the base; its flag is the kind's own.
-            const bool* send = WindowKindInfo(other.kind).pShowSend;
-            EXPECT_EQ(send != nullptr, other.send);
-            if (send != nullptr) {
-                EXPECT_EQ(*send, !mine);
+            EXPECT_EQ(otherRow.Keeps.Send, other.send);
+            if (other.send) {
+                EXPECT_EQ(ViewFlags(other.kind).ShowSend, !mine);
             }
         }
     }
@@ -647,7 +682,8 @@ TEST_F(CommonFormTest, EveryKindReadsItsViewFlagsFromItsOwnSectionOnly)
 
 TEST_F(CommonFormTest, EveryKindWritesItsViewFlagsToItsOwnSectionAndReadsThemBack)
 {
-    for (const KindCase& c : kKindCases) {
+    for (const TWindowKindInfo& row : WindowKinds()) {
+        const KindCase c = Expected(row);
         if (!c.header)
             continue;
         SCOPED_TRACE(c.section);
@@ -660,9 +696,9 @@ TEST_F(CommonFormTest, EveryKindWritesItsViewFlagsToItsOwnSectionAndReadsThemBac
             form.miStatusClick();
             EXPECT_EQ(Stored(c.section, "ShowHeader"), 0);
             EXPECT_EQ(Stored(c.section, "ShowStatus"), 0);
-            for (const KindCase& other : kKindCases) {
-                if (other.kind != c.kind) {
-                    EXPECT_EQ(Stored(other.section, "ShowHeader"), -1) << other.section;
+            for (const TWindowKindInfo& otherRow : WindowKinds()) {
+                if (otherRow.Kind != c.kind) {
+                    EXPECT_EQ(Stored(otherRow.sSection, "ShowHeader"), -1) << otherRow.sSection;
                 }
             }
         }
@@ -674,30 +710,38 @@ TEST_F(CommonFormTest, EveryKindWritesItsViewFlagsToItsOwnSectionAndReadsThemBac
     }
 }
 
-// The kinds that can be open several times, each with its own registry.
+// The kinds that can be open several times, each with its own registry; the
+// first ones under the names the units use for their lists.
 TEST_F(CommonFormTest, EachListedKindRegistersInItsOwnListAndEveryListIsWalked)
 {
     const struct {
         TWindowKind kind;
         TWindowRegistry* list;
-    } cases[] = {{TWindowKind::Send, &SendWindowList},
+    } named[] = {{TWindowKind::Send, &SendWindowList},
                  {TWindowKind::Absence, &AbsenceWindowList},
                  {TWindowKind::FileSend, &FileSendWindowList},
                  {TWindowKind::FileRecv, &FileRecvWindowList}};
+    for (const auto& c : named) {
+        EXPECT_TRUE(WindowKindInfo(c.kind).bListed) << static_cast<int>(c.kind);
+        EXPECT_EQ(c.list, &Registry(c.kind)) << static_cast<int>(c.kind);
+    }
+
     std::vector<std::pair<TWindowKind, HWND>> opened;
-    for (const auto& c : cases) {
+    for (const TWindowKindInfo& row : WindowKinds()) {
+        if (!Expected(row).listed)
+            continue;
         for (int i = 0; i < 2; ++i)
-            opened.emplace_back(c.kind, OpenSeveral(c.kind)->Handle());
+            opened.emplace_back(row.Kind, OpenSeveral(row.Kind)->Handle());
     }
     // A window that exists once is in no list.
     TTestForm single(TWindowKind::Recv);
-    for (const auto& c : cases) {
+    for (const TWindowKindInfo& row : WindowKinds()) {
         std::vector<TWindowEntry> expected;
         for (const auto& [kind, handle] : opened) {
-            if (kind == c.kind)
+            if (kind == row.Kind)
                 expected.push_back({handle, 0});
         }
-        EXPECT_EQ(c.list->Entries(), expected) << static_cast<int>(c.kind);
+        EXPECT_EQ(Registry(row.Kind).Entries(), expected) << row.sSection;
     }
 
     std::vector<std::pair<TWindowKind, HWND>> walked;
@@ -706,8 +750,8 @@ TEST_F(CommonFormTest, EachListedKindRegistersInItsOwnListAndEveryListIsWalked)
     EXPECT_EQ(walked, opened);
 
     WindowListsClear();
-    for (const auto& c : cases)
-        EXPECT_TRUE(c.list->isEmpty());
+    for (const TWindowKindInfo& row : WindowKinds())
+        EXPECT_TRUE(Registry(row.Kind).isEmpty()) << row.sSection;
 }
 
 // A peer's name drawn in one line keeps a bounded number of bytes, cut between
