@@ -70,7 +70,7 @@ struct TWindowKindInfo {
     bool bListed = false;
     const char* sHeaderBitmap = nullptr;
     // The view flags the kind keeps in its section, held in ViewFlags(Kind).
-    TViewFlagKeys Keeps;
+    TViewFlagKeys Keeps{};
     // 0: no status bar, and so no transparency slider and no right-click menu. The
     // file windows have a progress panel in the middle.
     int iStatusPanels = 0;
