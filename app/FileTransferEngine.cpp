@@ -19,8 +19,8 @@ bool TFileTransferEngine::PeerAbsent(const QString& sMachine, const QString& sDi
         return false;
     const TParvaneNetwork& pvn = *FServices->Engine;
     for (int i = 0; i < pvn.LoginCount(); ++i) {
-        const TPVN_LoginUserInformation user = pvn.GetLoginUser(i);
-        if (user.Machine == sMachine && user.Discrimination == sDiscrimination)
+        const TPVNProfile user = pvn.GetLoginUser(i).Profile;
+        if (user.Peer.MachineName == sMachine && user.Peer.Discrimination == sDiscrimination)
             return user.Absence;
     }
     return false;

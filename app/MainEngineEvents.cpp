@@ -134,7 +134,7 @@ void TMainForm::sbInformationUpdate()
     const QList<QIcon> images = lvLoginUser->SmallImages();
     int iPresent = 0, iAway = 0;
     for (int i = 0; i < PVN->LoginCount(); ++i)
-        (PVN->GetLoginUser(i).Absence ? iAway : iPresent)++;
+        (PVN->GetLoginUser(i).Profile.Absence ? iAway : iPresent)++;
     QString sState;
     int iImage = LoginUserImageAway;
     if (!PVN->LoginStates()) {

@@ -147,8 +147,9 @@ void TSendForm::btSendClick(bool bLetter)
     for (const TSendTarget& target : PrTargets) {
         int iVersion = -1;
         for (int i = 0; pvn != nullptr && i < pvn->LoginCount(); ++i) {
-            const TPVN_LoginUserInformation user = pvn->GetLoginUser(i);
-            if (user.Machine == target.sMachine && user.Discrimination == target.sDiscrimination) {
+            const TPVNProfile user = pvn->GetLoginUser(i).Profile;
+            if (user.Peer.MachineName == target.sMachine &&
+                user.Peer.Discrimination == target.sDiscrimination) {
                 iVersion = user.Version;
                 break;
             }

@@ -44,16 +44,8 @@ struct TPVN_SendHistory {
 
 // One peer of the table.
 struct TPVN_LoginUserInformation {
-    QString Handle;
-    QString Machine;
+    TPVNProfile Profile;   // as the last presence record that wrote the entry said it
     QStringList IPAddress; // the first one is the peer's main address
-    QString Discrimination;
-    int Version = 0;
-    bool Absence = false;
-    QString AbsenceTitle;
-    bool Menu = false;
-    bool Chat = false;
-    int FTPPort = 0;
     // The address the last presence record that wrote the entry came from: the
     // entry counts for that address when a full table makes room.
     QString Sender;

@@ -85,7 +85,8 @@ void React(TParvaneNetwork* e, const QString& machine, const QString& dis)
     case kReactReadTable:
         for (int i = 0; i < e->LoginCount(); ++i) {
             const TPVN_LoginUserInformation u = e->GetLoginUser(i);
-            TouchAll(u.Handle, u.Machine, u.IPAddress.join(QString()), u.AbsenceTitle);
+            TouchAll(u.Profile.Peer.HandleName, u.Profile.Peer.MachineName, u.IPAddress.join(QString()),
+                     u.Profile.AbsenceTitle);
         }
         break;
     default:
@@ -211,13 +212,15 @@ __attribute__((no_sanitize("coverage"))) void CheckEngine(const TParvaneNetwork&
     for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i) {
         const TPVN_LoginUserInformation& entry = Access::Entry(e, i);
         if (i >= count) {
-            Fuzz::Check(entry.Machine.isEmpty() && entry.IPAddress.isEmpty() && entry.Handle.isEmpty(),
+            Fuzz::Check(entry.Profile.Peer.MachineName.isEmpty() && entry.IPAddress.isEmpty() &&
+                            entry.Profile.Peer.HandleName.isEmpty(),
                         "a peer entry beyond the count is not empty");
             continue;
         }
         for (int j = 0; j < i; ++j) {
             const TPVN_LoginUserInformation& other = Access::Entry(e, j);
-            Fuzz::Check(other.Machine != entry.Machine || other.Discrimination != entry.Discrimination,
+            Fuzz::Check(other.Profile.Peer.MachineName != entry.Profile.Peer.MachineName ||
+                            other.Profile.Peer.Discrimination != entry.Profile.Peer.Discrimination,
                         "one peer listed twice");
         }
     }

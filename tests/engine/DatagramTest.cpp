@@ -185,7 +185,7 @@ TEST_F(Datagrams, FragmentsOutOfOrderAreReassembled)
     ASSERT_TRUE(Peer.SendTo(parts[0], EngineAddress()));
     ASSERT_TRUE(WaitUntil([&] { return LoginsOf("PVHOST2") == 1; }));
     EXPECT_TRUE(Access::Slot(*Engine, slot).HostName.isEmpty());
-    EXPECT_EQ(Engine->GetLoginUser(1).AbsenceTitle, QString(250, u'x'));
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.AbsenceTitle, QString(250, u'x'));
 }
 
 TEST_F(Datagrams, LineBreaksAndTheEscapeBothArriveAsLineBreaks)

@@ -425,10 +425,11 @@ private:
         const int index = a.value(0).toInt(&ok);
         if (a.size() != 1 || !ok)
             return PrintLine({QStringLiteral("error"), QStringLiteral("index")});
-        const TPVN_LoginUserInformation u = E.GetLoginUser(index);
-        PrintLine({QStringLiteral("user"), Field(u.Handle), Field(u.Machine), Field(IPListText(u.IPAddress)),
-                   Field(u.Discrimination), Field(u.Version), Field(u.Absence), Field(u.AbsenceTitle),
-                   Field(u.Menu), Field(u.Chat), Field(u.FTPPort)});
+        const TPVN_LoginUserInformation entry = E.GetLoginUser(index);
+        const TPVNProfile& u = entry.Profile;
+        PrintLine({QStringLiteral("user"), Field(u.Peer.HandleName), Field(u.Peer.MachineName),
+                   Field(IPListText(entry.IPAddress)), Field(u.Peer.Discrimination), Field(u.Version),
+                   Field(u.Absence), Field(u.AbsenceTitle), Field(u.Menu), Field(u.Chat), Field(u.FTPPort)});
     }
 
     void Recv(const Args& a)
