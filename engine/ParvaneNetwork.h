@@ -55,10 +55,10 @@ struct TPVN_LoginUserInformation {
 };
 
 // Event types. Every one gets the engine first.
-// An event that names a peer passes it as one TPVNPeer, where its handle name stood.
+// An event that names a peer passes it as one TPVNPeer, where its handle name stood;
+// a log-in or change passes the peer's whole profile and its main address.
 using TPVNLoginEvent =
-    std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress, int Version,
-                       bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)>;
+    std::function<void(TParvaneNetwork* Sender, const TPVNProfile& Profile, const QString& IPAddress)>;
 using TPVNLogoutEvent =
     std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress)>;
 using TPVNInfoChangeEvent = TPVNLoginEvent;

@@ -186,8 +186,7 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
         // A copy: a handler may empty the table while it runs.
         const TPVN_LoginUserInformation e = entry;
         if (OnInfoChange)
-            OnInfoChange(this, e.Profile.Peer, e.IPAddress.value(0), e.Profile.Version, e.Profile.Absence,
-                         e.Profile.AbsenceTitle, e.Profile.Menu, e.Profile.Chat, e.Profile.FTPPort);
+            OnInfoChange(this, e.Profile, e.IPAddress.value(0));
         return;
     }
     if (!LoginUserMakeRoom(Sender))
@@ -203,8 +202,7 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
     entry.RecentSender = Sender;
     const TPVN_LoginUserInformation e = entry;
     if (OnLogin)
-        OnLogin(this, e.Profile.Peer, e.IPAddress.value(0), e.Profile.Version, e.Profile.Absence,
-                e.Profile.AbsenceTitle, e.Profile.Menu, e.Profile.Chat, e.Profile.FTPPort);
+        OnLogin(this, e.Profile, e.IPAddress.value(0));
 }
 
 int TParvaneNetwork::LoginUserIndex(const QString& Machine, const QString& Discrimination) const

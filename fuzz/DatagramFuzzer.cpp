@@ -96,18 +96,18 @@ void React(TParvaneNetwork* e, const QString& machine, const QString& dis)
 
 void BindHandlers(TParvaneNetwork& e)
 {
-    e.OnLogin = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool, const QString& title,
-                   bool, bool, int) {
-        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+    e.OnLogin = [](TParvaneNetwork* s, const TPVNProfile& profile, const QString& ip) {
+        const TPVNPeer& p = profile.Peer;
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, profile.AbsenceTitle);
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnLogout = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip) {
         TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination);
         React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInfoChange = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool,
-                        const QString& title, bool, bool, int) {
-        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+    e.OnInfoChange = [](TParvaneNetwork* s, const TPVNProfile& profile, const QString& ip) {
+        const TPVNPeer& p = profile.Peer;
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, profile.AbsenceTitle);
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const QString& hdl,

@@ -34,9 +34,9 @@ protected:
     }
     void CountLogins()
     {
-        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer& peer, const QString&, int, bool,
-                                 const QString&, bool, bool,
-                                 int) { FLoginMachines.append(peer.MachineName); };
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            FLoginMachines.append(profile.Peer.MachineName);
+        };
     }
     QStringList FLoginMachines;
 };
@@ -574,8 +574,9 @@ protected:
         Datagrams::SetUp();
         LogIn();
         Access::SetMonotonicClock(*Engine, [this] { return FNow; });
-        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer&, const QString&, int, bool,
-                                 const QString& title, bool, bool, int) { FTitles.append(title); };
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            FTitles.append(profile.AbsenceTitle);
+        };
         Engine->OnErrorRecvOverflow = [this](TParvaneNetwork*) { ++FGaveWay; };
     }
     // The two datagrams of a log-in whose title is 300 times the letter.

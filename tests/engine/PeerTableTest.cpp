@@ -15,18 +15,17 @@ class PeerTable : public testing::Test {
 protected:
     void SetUp() override
     {
-        Engine.OnLogin = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip, int, bool,
-                                const QString&, bool, bool, int) {
+        Engine.OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString& ip) {
+            const TPVNPeer& p = profile.Peer;
             Events.append("login " + p.HandleName + " " + p.MachineName + " " + ip + " " + p.Discrimination);
         };
-        Engine.OnInfoChange = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip, int v, bool a,
-                                     const QString& t, bool, bool, int port) {
+        Engine.OnInfoChange = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString& ip) {
             Events.append(QStringLiteral("info %1 %2 %3 %4 %5 %6 %7")
-                              .arg(p.MachineName, p.HandleName, ip)
-                              .arg(v)
-                              .arg(a)
-                              .arg(t)
-                              .arg(port));
+                              .arg(profile.Peer.MachineName, profile.Peer.HandleName, ip)
+                              .arg(profile.Version)
+                              .arg(profile.Absence)
+                              .arg(profile.AbsenceTitle)
+                              .arg(profile.FTPPort));
         };
         Engine.OnLogout = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip) {
             Events.append("logout " + p.HandleName + " " + p.MachineName + " " + ip + " " + p.Discrimination);
@@ -239,13 +238,15 @@ protected:
         Start();
         ASSERT_TRUE(Engine->Login());
         Peer.ReceiveAll(200);
-        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer& p, const QString&, int, bool,
-                                 const QString& title, bool, bool chat, int port) {
-            Events.append(QStringLiteral("login %1 %2 %3 %4").arg(p.MachineName, title).arg(chat).arg(port));
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            Events.append(QStringLiteral("login %1 %2 %3 %4")
+                              .arg(profile.Peer.MachineName, profile.AbsenceTitle)
+                              .arg(profile.Chat)
+                              .arg(profile.FTPPort));
         };
-        Engine->OnInfoChange = [this](TParvaneNetwork*, const TPVNPeer& p, const QString&, int, bool,
-                                      const QString&, bool, bool,
-                                      int) { Events.append("info " + p.MachineName); };
+        Engine->OnInfoChange = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            Events.append("info " + profile.Peer.MachineName);
+        };
     }
     // Logged in, log-outs recorded too, and the peer listed by its log-in.
     void LogInWithThePeerListed()
@@ -447,8 +448,7 @@ TEST_F(Presence, HandlerMayLogOutInsideTheEvent)
 {
     LogIn();
     int logins = 0;
-    Engine->OnLogin = [&](TParvaneNetwork* e, const TPVNPeer&, const QString&, int, bool, const QString&,
-                          bool, bool, int) {
+    Engine->OnLogin = [&](TParvaneNetwork* e, const TPVNProfile&, const QString&) {
         ++logins;
         e->Logout();
     };

@@ -258,16 +258,18 @@ private:
         using S = const QString&;
         using P = const TPVNPeer&;
         // The printed fields keep the order the scripts read: an info change leads with the machine.
-        E.OnLogin = [](TParvaneNetwork*, P p, S ip, int v, bool a, S t, bool menu, bool chat, int port) {
-            PrintEvent("OnLogin", p.HandleName, p.MachineName, ip, p.Discrimination, v, a, t, menu, chat,
-                       port);
+        E.OnLogin = [](TParvaneNetwork*, const TPVNProfile& f, S ip) {
+            const TPVNPeer& p = f.Peer;
+            PrintEvent("OnLogin", p.HandleName, p.MachineName, ip, p.Discrimination, f.Version, f.Absence,
+                       f.AbsenceTitle, f.Menu, f.Chat, f.FTPPort);
         };
         E.OnLogout = [](TParvaneNetwork*, P p, S ip) {
             PrintEvent("OnLogout", p.HandleName, p.MachineName, ip, p.Discrimination);
         };
-        E.OnInfoChange = [](TParvaneNetwork*, P p, S ip, int v, bool a, S t, bool menu, bool chat, int port) {
-            PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, v, a, t, menu, chat,
-                       port);
+        E.OnInfoChange = [](TParvaneNetwork*, const TPVNProfile& f, S ip) {
+            const TPVNPeer& p = f.Peer;
+            PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, f.Version,
+                       f.Absence, f.AbsenceTitle, f.Menu, f.Chat, f.FTPPort);
         };
         E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, S h, S m, S d, S time) {
             PrintEvent("OnMessage", msg, id, letter, h, m, d, time);
