@@ -242,9 +242,9 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
 
     if (const TParvaneNetwork* pvn = FServices->Engine) {
         for (int i = 0; i < pvn->LoginCount(); ++i) {
-            const TPVN_LoginUserInformation user = pvn->GetLoginUser(i);
+            const TPVNProfile user = pvn->GetLoginUser(i).Profile;
             if (user.Chat)
-                UserAdd(user.Machine, user.Discrimination, user.Handle, user.Absence);
+                UserAdd(user.Peer.MachineName, user.Peer.Discrimination, user.Peer.HandleName, user.Absence);
         }
     }
     if (const TEngineEvents* events = FServices->Events) {

@@ -19,8 +19,8 @@ bool TFileTransferEngine::PeerAbsent(const QString& sMachine, const QString& sDi
         return false;
     const TParvaneNetwork& pvn = *FServices->Engine;
     for (int i = 0; i < pvn.LoginCount(); ++i) {
-        const TPVN_LoginUserInformation user = pvn.GetLoginUser(i);
-        if (user.Machine == sMachine && user.Discrimination == sDiscrimination)
+        const TPVNProfile user = pvn.GetLoginUser(i).Profile;
+        if (user.Peer.MachineName == sMachine && user.Peer.Discrimination == sDiscrimination)
             return user.Absence;
     }
     return false;
@@ -61,7 +61,7 @@ QString TFileTransferEngine::UserHandle(const QString& sMachine, const QString& 
     const TLoginUserTable* users = FServices->Users;
     const TLoginUserTable::TEntry* entry =
         users != nullptr ? users->Find(sMachine, sDiscrimination) : nullptr;
-    return entry != nullptr ? entry->Report.HandleName : QString();
+    return entry != nullptr ? entry->Report.Profile.Peer.HandleName : QString();
 }
 
 TFileTransferEngine& FileTransferEngine(TFileTransferEngine& own)

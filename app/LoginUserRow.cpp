@@ -24,20 +24,21 @@ int LoginUserIconIndex(const QString& sDiscrimination, int iVersion, bool bAbsen
 
 const QString& LoginUserKindText(const TLoginUserReport& report)
 {
-    return report.Menu ? RowKindMenu : RowKindMessage;
+    return report.Profile.Menu ? RowKindMenu : RowKindMessage;
 }
 
 QStringList LoginUserSubItems(const TLoginUserReport& report)
 {
+    const TPVNProfile& profile = report.Profile;
     QString sStatus = RowOnline;
-    if (report.Absence)
-        sStatus = report.AbsenceTitle.isEmpty() ? RowAbsentUntitled : report.AbsenceTitle;
+    if (profile.Absence)
+        sStatus = profile.AbsenceTitle.isEmpty() ? RowAbsentUntitled : profile.AbsenceTitle;
     return {PeerTextInLine(sStatus),
-            report.Chat ? RowChatLogin : RowNone,
-            report.FTPPort != 0 ? RowFileSupport : RowNone,
+            profile.Chat ? RowChatLogin : RowNone,
+            profile.FTPPort != 0 ? RowFileSupport : RowNone,
             LoginUserKindText(report),
-            PeerTextInLine(report.Discrimination),
-            PeerTextInLine(report.MachineName),
+            PeerTextInLine(profile.Peer.Discrimination),
+            PeerTextInLine(profile.Peer.MachineName),
             PeerTextInLine(report.IPAddress)};
 }
 
@@ -94,7 +95,7 @@ TLoginUserEffects LoginUserTransition(const std::optional<TLoginUserReport>& bef
                                       const TLoginUserNoticeSettings& settings)
 {
     TLoginUserEffects effects;
-    const QString& sHandle = now.HandleName;
+    const QString& sHandle = now.Profile.Peer.HandleName;
     if (!before) {
         if (bOwnRow) {
             effects.EnableOwnCommands = true;
@@ -103,7 +104,7 @@ TLoginUserEffects LoginUserTransition(const std::optional<TLoginUserReport>& bef
         if (settings.NoticeLogin)
             effects.Notices.append(NoticeLoginText(sHandle));
         effects.Sounds.push_back(SoundLogin);
-        if (now.Chat) {
+        if (now.Profile.Chat) {
             effects.ChatUserLogin = true;
             // A newcomer already in the chat is always worth telling.
             if (settings.NoticeChatLogin)
@@ -114,17 +115,18 @@ TLoginUserEffects LoginUserTransition(const std::optional<TLoginUserReport>& bef
     }
 
     const TLoginUserReport& was = *before;
-    const bool bChatEntered = !was.Chat && now.Chat;
-    const bool bChatLeft = was.Chat && !now.Chat;
+    const bool bChatEntered = !was.Profile.Chat && now.Profile.Chat;
+    const bool bChatLeft = was.Profile.Chat && !now.Profile.Chat;
     if (!bOwnRow) {
         // An away title that changes to none keeps the user away: nothing to tell.
-        if (settings.NoticeAbsence && now.Absence) {
-            if (now.AbsenceTitle.isEmpty() && !was.Absence)
+        if (settings.NoticeAbsence && now.Profile.Absence) {
+            if (now.Profile.AbsenceTitle.isEmpty() && !was.Profile.Absence)
                 effects.Notices.append(NoticeAbsenceText(sHandle, QString()));
-            else if (!now.AbsenceTitle.isEmpty() && (!was.Absence || was.AbsenceTitle != now.AbsenceTitle))
-                effects.Notices.append(NoticeAbsenceText(sHandle, now.AbsenceTitle));
+            else if (!now.Profile.AbsenceTitle.isEmpty() &&
+                     (!was.Profile.Absence || was.Profile.AbsenceTitle != now.Profile.AbsenceTitle))
+                effects.Notices.append(NoticeAbsenceText(sHandle, now.Profile.AbsenceTitle));
         }
-        if (settings.NoticeNonAbsence && was.Absence && !now.Absence)
+        if (settings.NoticeNonAbsence && was.Profile.Absence && !now.Profile.Absence)
             effects.Notices.append(NoticeNonAbsenceText(sHandle));
         if (bChatEntered) {
             if (settings.NoticeChatLogin && (settings.NoticeChatLoginAnytime || bOwnChat))
@@ -140,9 +142,9 @@ TLoginUserEffects LoginUserTransition(const std::optional<TLoginUserReport>& bef
     }
     if (bChatEntered)
         effects.ChatUserLogin = true;
-    if (now.Chat && was.HandleName != now.HandleName)
-        effects.OldHandle = was.HandleName;
-    if (now.Chat && was.Absence != now.Absence)
+    if (now.Profile.Chat && was.Profile.Peer.HandleName != now.Profile.Peer.HandleName)
+        effects.OldHandle = was.Profile.Peer.HandleName;
+    if (now.Profile.Chat && was.Profile.Absence != now.Profile.Absence)
         effects.ChatAbsenceChange = true;
     return effects;
 }

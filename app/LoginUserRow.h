@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventSound.h"
+#include "PeerIdentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,16 +29,8 @@ inline constexpr int LoginUserStateImage(bool bAbsence)
 
 // A peer as the log-in and information-change events report it.
 struct TLoginUserReport {
-    QString HandleName;
-    QString MachineName;
-    QString IPAddress;
-    QString Discrimination;
-    int Version = 0;
-    bool Absence = false;
-    QString AbsenceTitle;
-    bool Menu = false;
-    bool Chat = false;
-    int FTPPort = 0;
+    TPVNProfile Profile;
+    QString IPAddress; // the main address
 };
 
 // The image of a row: this program's own mark by version and away state, one

@@ -18,7 +18,7 @@ const TLoginUserTable::TEntry* TLoginUserTable::FindRow(const TListItem* row) co
 
 void TLoginUserTable::Put(const TLoginUserReport& report, TListItem* row)
 {
-    const TKey key{report.MachineName, report.Discrimination};
+    const TKey key{report.Profile.Peer.MachineName, report.Profile.Peer.Discrimination};
     TEntry& entry = FEntries[key];
     if (entry.Row != row)
         FRowKeys.erase(entry.Row);
@@ -43,14 +43,10 @@ void TLoginUserTable::Clear()
     FRowKeys.clear();
 }
 
-TPeer LoginUserPeer(const TLoginUserReport& report)
-{
-    return {report.HandleName, report.MachineName, report.Discrimination};
-}
-
 void LoginUserRowWrite(TListItem& row, const TLoginUserReport& report)
 {
-    row.SetCaption(PeerTextInLine(report.HandleName));
+    const TPVNProfile& profile = report.Profile;
+    row.SetCaption(PeerTextInLine(profile.Peer.HandleName));
     row.SetSubItems(LoginUserSubItems(report));
-    row.SetImageIndex(LoginUserIconIndex(report.Discrimination, report.Version, report.Absence));
+    row.SetImageIndex(LoginUserIconIndex(profile.Peer.Discrimination, profile.Version, profile.Absence));
 }

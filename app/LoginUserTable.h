@@ -36,9 +36,6 @@ private:
     std::map<const TListItem*, TKey> FRowKeys;
 };
 
-// The user as the windows pass a peer on.
-TPeer LoginUserPeer(const TLoginUserReport& report);
-
 // Writes a row as it shows the user: the handle name as its caption, the sub-items
 // of LoginUserSubItems and the image of LoginUserIconIndex.
 void LoginUserRowWrite(TListItem& row, const TLoginUserReport& report);

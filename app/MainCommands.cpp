@@ -59,7 +59,7 @@ void TMainForm::SelectionCommandsUpdate()
     // What the peer reported, not the texts shown: an away title may read "オンライン".
     std::vector<TSelectedRowState> selected;
     for (const TLoginUserReport* user : SelectedUsers())
-        selected.push_back({!user->Menu, user->Absence, user->FTPPort != 0});
+        selected.push_back({!user->Profile.Menu, user->Profile.Absence, user->Profile.FTPPort != 0});
     const TSelectionCommands commands = SelectionCommands(PVN->LoginStates(), selected);
     miMessageSend->setEnabled(commands.bSend);
     miToolFileSend->setEnabled(commands.bFileSend);
@@ -82,7 +82,8 @@ void TMainForm::miMessageSendClick()
     TableChangeFlush();
     std::vector<TSendTargetRow> selected;
     for (const TLoginUserReport* user : SelectedUsers())
-        selected.push_back({LoginUserKindText(*user), user->MachineName, user->Discrimination});
+        selected.push_back(
+            {LoginUserKindText(*user), user->Profile.Peer.MachineName, user->Profile.Peer.Discrimination});
     const TSendTargets targets = SendTargets(selected);
     if (targets.bSkipped)
         MessageBoxShow(kSendSkipped, ApplicationTitle, MessageBox::MB_ICONWARNING);
@@ -93,7 +94,7 @@ void TMainForm::miToolFileSendClick()
 {
     TableChangeFlush();
     if (const TLoginUserTable::TEntry* user = PrUsers.FindRow(lvLoginUser->Selected()))
-        Windows->FileSendFormShow(QString(), LoginUserPeer(user->Report));
+        Windows->FileSendFormShow(QString(), user->Report.Profile.Peer);
 }
 
 void TMainForm::miToolGlobalChatClick()
@@ -110,7 +111,7 @@ void TMainForm::miToolAbsenceClick()
 {
     TableChangeFlush();
     if (const TLoginUserTable::TEntry* user = PrUsers.FindRow(lvLoginUser->Selected()))
-        AbsenceRequest(user->Report.MachineName, user->Report.Discrimination);
+        AbsenceRequest(user->Report.Profile.Peer.MachineName, user->Report.Profile.Peer.Discrimination);
 }
 
 void TMainForm::AbsenceRequest(const QString& sMachine, const QString& sDiscrimination)

@@ -64,14 +64,14 @@ TListItem* TMainForm::LoginUserFind(const QString& sMachine, const QString& sDis
 QString TMainForm::LoginUserHandle(const QString& sMachine, const QString& sDiscrimination) const
 {
     const TLoginUserTable::TEntry* entry = PrUsers.Find(sMachine, sDiscrimination);
-    return entry ? entry->Report.HandleName : QString();
+    return entry ? entry->Report.Profile.Peer.HandleName : QString();
 }
 
 void TMainForm::LoginUserUpdate(const TLoginUserReport& report)
 {
-    const TLoginUserTable::TEntry* entry = PrUsers.Find(report.MachineName, report.Discrimination);
-    const bool bOwn =
-        report.MachineName == PVN->MachineName() && report.Discrimination == PVN->Discrimination();
+    const TPeer& peer = report.Profile.Peer;
+    const TLoginUserTable::TEntry* entry = PrUsers.Find(peer.MachineName, peer.Discrimination);
+    const bool bOwn = peer.MachineName == PVN->MachineName() && peer.Discrimination == PVN->Discrimination();
     std::optional<TLoginUserReport> before;
     if (entry)
         before = entry->Report;
@@ -80,11 +80,10 @@ void TMainForm::LoginUserUpdate(const TLoginUserReport& report)
                                             NoticeNonAbsence};
     const TLoginUserEffects effects = LoginUserTransition(before, report, bOwn, PVN->Chat(), settings);
 
-    const TPeer peer = LoginUserPeer(report);
     if (effects.ChatUserLogout)
         emit EngineEvents.ChatMemberLogout(peer);
     if (before && effects.ChatUserLogin)
-        emit EngineEvents.ChatMemberLogin(peer, report.Absence);
+        emit EngineEvents.ChatMemberLogin(peer, report.Profile.Absence);
 
     TListItem* row = entry ? entry->Row : lvLoginUser->AddItem();
     LoginUserRowWrite(*row, report);
@@ -93,9 +92,9 @@ void TMainForm::LoginUserUpdate(const TLoginUserReport& report)
     if (effects.OldHandle)
         emit EngineEvents.ChatMemberRenamed(peer, *effects.OldHandle);
     if (effects.ChatAbsenceChange)
-        emit EngineEvents.ChatMemberAbsenceChanged(peer, report.Absence);
+        emit EngineEvents.ChatMemberAbsenceChanged(peer, report.Profile.Absence);
     if (!before && effects.ChatUserLogin)
-        emit EngineEvents.ChatMemberLogin(peer, report.Absence);
+        emit EngineEvents.ChatMemberLogin(peer, report.Profile.Absence);
     if (effects.EnableOwnCommands)
         OwnCommandsEnable(true);
     for (const QString& sNotice : effects.Notices)
@@ -133,7 +132,7 @@ void TMainForm::sbInformationUpdate()
     const QList<QIcon> images = lvLoginUser->SmallImages();
     int iPresent = 0, iAway = 0;
     for (int i = 0; i < PVN->LoginCount(); ++i)
-        (PVN->GetLoginUser(i).Absence ? iAway : iPresent)++;
+        (PVN->GetLoginUser(i).Profile.Absence ? iAway : iPresent)++;
     QString sState;
     int iImage = LoginUserImageAway;
     if (!PVN->LoginStates()) {
@@ -163,28 +162,24 @@ void TMainForm::sbInformationUpdate()
     sbPanelAway->setFixedWidth(iCountWidth);
 }
 
-void TMainForm::PVNLogin(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version,
-                         bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)
+void TMainForm::PVNLogin(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress)
 {
-    if (Menu)
+    if (Profile.Menu)
         return;
-    LoginUserUpdate({Peer.HandleName, Peer.MachineName, IPAddress, Peer.Discrimination, Version, Absence,
-                     AbsenceTitle, Menu, Chat, iFTPPort});
+    LoginUserUpdate({Profile, IPAddress});
 }
 
-void TMainForm::PVNInfoChange(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version,
-                              bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)
+void TMainForm::PVNInfoChange(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress)
 {
-    LoginUserUpdate({Peer.HandleName, Peer.MachineName, IPAddress, Peer.Discrimination, Version, Absence,
-                     AbsenceTitle, Menu, Chat, iFTPPort});
+    LoginUserUpdate({Profile, IPAddress});
 }
 
 void TMainForm::PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString&)
 {
     if (const TLoginUserTable::TEntry* user = PrUsers.Find(Peer.MachineName, Peer.Discrimination)) {
         if (NoticeLogout)
-            Windows->NoticeAdd(NoticeLogoutText(user->Report.HandleName));
-        if (user->Report.Chat)
+            Windows->NoticeAdd(NoticeLogoutText(user->Report.Profile.Peer.HandleName));
+        if (user->Report.Profile.Chat)
             emit EngineEvents.ChatMemberLogout(Peer);
         Windows->EventSoundPlay(SoundLogout, Peer);
         lvLoginUser->DeleteItem(PrUsers.Remove(Peer.MachineName, Peer.Discrimination));

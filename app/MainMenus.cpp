@@ -61,22 +61,23 @@ TSendTargets SendTargets(const std::vector<TSendTargetRow>& selected)
 
 QString UserMenuCaption(const TPVN_LoginUserInformation& user)
 {
-    return user.Handle + u'<' + user.Machine + u'>';
+    return user.Profile.Peer.HandleName + u'<' + user.Profile.Peer.MachineName + u'>';
 }
 
 QString UserMenuShown(const TPVN_LoginUserInformation& user)
 {
-    return PeerTextInLine(user.Handle) + u'<' + PeerTextInLine(user.Machine) + u'>';
+    return PeerTextInLine(user.Profile.Peer.HandleName) + u'<' +
+           PeerTextInLine(user.Profile.Peer.MachineName) + u'>';
 }
 
 TUserMenuEntries UserMenuEntries(const QList<TPVN_LoginUserInformation>& users)
 {
     TUserMenuEntries entries;
     for (const TPVN_LoginUserInformation& user : users) {
-        if (!user.Menu)
-            entries.send.push_back({UserMenuCaption(user), UserMenuShown(user), user.Absence});
-        if (user.FTPPort != 0)
-            entries.file.push_back({UserMenuCaption(user), UserMenuShown(user), user.Absence});
+        if (!user.Profile.Menu)
+            entries.send.push_back({UserMenuCaption(user), UserMenuShown(user), user.Profile.Absence});
+        if (user.Profile.FTPPort != 0)
+            entries.file.push_back({UserMenuCaption(user), UserMenuShown(user), user.Profile.Absence});
     }
     return entries;
 }

@@ -196,12 +196,12 @@ void TMainForm::CreateControls()
     // A file goes only to a row that says it takes files; neither the selection nor the log-in matters.
     lvLoginUser->OnFileDropOver = [this](QObject*, TListItem* item, bool& bCancel) {
         const TLoginUserTable::TEntry* user = PrUsers.FindRow(item);
-        bCancel = user == nullptr || user->Report.FTPPort == 0;
+        bCancel = user == nullptr || user->Report.Profile.FTPPort == 0;
     };
     lvLoginUser->OnFileDrop = [this](QObject*, TListItem* item, const QString& sFileName) {
         const TLoginUserTable::TEntry* user = PrUsers.FindRow(item);
-        if (user != nullptr && user->Report.FTPPort != 0)
-            Windows->FileSendFormShow(sFileName, LoginUserPeer(user->Report));
+        if (user != nullptr && user->Report.Profile.FTPPort != 0)
+            Windows->FileSendFormShow(sFileName, user->Report.Profile.Peer);
     };
     setCentralWidget(lvLoginUser);
 

@@ -161,12 +161,13 @@ void TMainForm::UserMenuSendClick(const QString& sCaption, bool bFile)
     const std::optional<TPVN_LoginUserInformation> user = UserMenuTarget(users, sCaption);
     if (!user)
         return;
+    const TPeer& peer = user->Profile.Peer;
     if (bFile)
-        Windows->FileSendFormShow(QString(), {user->Handle, user->Machine, user->Discrimination});
-    else if (user->Absence)
-        AbsenceRequest(user->Machine, user->Discrimination);
+        Windows->FileSendFormShow(QString(), peer);
+    else if (user->Profile.Absence)
+        AbsenceRequest(peer.MachineName, peer.Discrimination);
     else
-        Windows->SendFormShow(QString(), true, user->Machine, user->Discrimination);
+        Windows->SendFormShow(QString(), true, peer.MachineName, peer.Discrimination);
 }
 
 void TMainForm::SettingsEditing(bool bEditing)

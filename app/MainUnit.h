@@ -139,11 +139,9 @@ public:
     QToolButton* sbPanelAway = nullptr;
 
     // ---- Engine events
-    void PVNLogin(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version, bool Absence,
-                  const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort);
+    void PVNLogin(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress);
     void PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress);
-    void PVNInfoChange(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress, int Version,
-                       bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort);
+    void PVNInfoChange(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress);
     void PVNMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, bool Letter,
                     const QString& HandleName, const QString& MachineName, const QString& Discrimination,
                     const QString& RecvTime);

@@ -83,7 +83,8 @@ void RecvFormShow(const TWindowServicesRef& services)
     // A sender no longer listed leaves the title as it was.
     if (const TLoginUserTable::TEntry* user =
             services->Users ? services->Users->Find(head.sSendMachine, head.sSendDiscrimination) : nullptr)
-        PeerHeaderSet(window->laTitle, kTitle, QStringLiteral("送信元"), {user->Report.HandleName});
+        PeerHeaderSet(window->laTitle, kTitle, QStringLiteral("送信元"),
+                      {user->Report.Profile.Peer.HandleName});
     const TRecvView view = RecvViewChoice(head.bLetter, CustomizeLetter, SecurityLetter);
     window->MessageSet(head.sMessage, head.sRecvTime, view);
     // A plain message counts as read the moment it is shown.

@@ -117,7 +117,8 @@ void TSendForm::TargetSet(const QString& sMachine, const QString& sDiscriminatio
         const TLoginUserTable* users = PrServices->Users;
         const TLoginUserTable::TEntry* user =
             users != nullptr ? users->Find(target.sMachine, target.sDiscrimination) : nullptr;
-        PrTargetHandles.push_back(user != nullptr ? std::optional(user->Report.HandleName) : std::nullopt);
+        PrTargetHandles.push_back(user != nullptr ? std::optional(user->Report.Profile.Peer.HandleName)
+                                                  : std::nullopt);
     }
     PrHandleName = HandleNamesText(PrTargetHandles);
     PeerHeaderSet(laTitle, PrTitle, QStringLiteral("送信先"), HandleNames(PrTargetHandles));
@@ -147,8 +148,9 @@ void TSendForm::btSendClick(bool bLetter)
     for (const TSendTarget& target : PrTargets) {
         int iVersion = -1;
         for (int i = 0; pvn != nullptr && i < pvn->LoginCount(); ++i) {
-            const TPVN_LoginUserInformation user = pvn->GetLoginUser(i);
-            if (user.Machine == target.sMachine && user.Discrimination == target.sDiscrimination) {
+            const TPVNProfile user = pvn->GetLoginUser(i).Profile;
+            if (user.Peer.MachineName == target.sMachine &&
+                user.Peer.Discrimination == target.sDiscrimination) {
                 iVersion = user.Version;
                 break;
             }

@@ -205,8 +205,7 @@ std::optional<Run> EngineCopy(TestLan& lan, const QString& source, const QString
         engine.SetFTPSendByte(pieceBytes);
         QEventLoop loop;
         bool ok = false;
-        engine.OnLogin = [&](TParvaneNetwork*, const TPVNPeer&, const QString&, int, bool, const QString&,
-                             bool, bool, int) {
+        engine.OnLogin = [&](TParvaneNetwork*, const TPVNProfile&, const QString&) {
             if (engine.LoginCount() == 2)
                 loop.quit();
         };

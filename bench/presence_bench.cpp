@@ -55,8 +55,7 @@ int main(int argc, char** argv)
         }
         engine.SetHandleName(QStringLiteral("計測"));
         int records = 0;
-        engine.OnLogin = [&](TParvaneNetwork*, const TPVNPeer&, const QString&, int, bool, const QString&,
-                             bool, bool, int) { ++records; };
+        engine.OnLogin = [&](TParvaneNetwork*, const TPVNProfile&, const QString&) { ++records; };
         engine.Login();
 
         std::vector<double> listedMs;

@@ -95,7 +95,7 @@ int TFileTransfers::Send(const QString& sFileName, const QString& sComment, cons
     QString first = FirstLine(list);
     if (!TParvaneNetwork::IPAddressCheck(first)) {
         for (int i = 0; i < e.FLoginCount; ++i) {
-            if (e.FLoginUser[static_cast<std::size_t>(i)].Machine == first) {
+            if (e.FLoginUser[static_cast<std::size_t>(i)].Profile.Peer.MachineName == first) {
                 list = TParvaneNetwork::IPListText(e.FLoginUser[static_cast<std::size_t>(i)].IPAddress)
                            .trimmed();
                 first = FirstLine(list);
@@ -106,13 +106,13 @@ int TFileTransfers::Send(const QString& sFileName, const QString& sComment, cons
     const TPVN_LoginUserInformation* peer = nullptr;
     for (int i = 0; i < e.FLoginCount; ++i) {
         const TPVN_LoginUserInformation& entry = e.FLoginUser[static_cast<std::size_t>(i)];
-        if (entry.IPAddress.contains(first) && entry.Discrimination == sSendDiscrimination) {
+        if (entry.IPAddress.contains(first) && entry.Profile.Peer.Discrimination == sSendDiscrimination) {
             peer = &entry;
             break;
         }
     }
-    if (!peer || peer->FTPPort <= 0 || peer->FTPPort > TParvaneNetwork::MaximumPortNo ||
-        peer->Handle.isEmpty())
+    if (!peer || peer->Profile.FTPPort <= 0 || peer->Profile.FTPPort > TParvaneNetwork::MaximumPortNo ||
+        peer->Profile.Peer.HandleName.isEmpty())
         return 0;
     in_addr address{};
     if (inet_pton(AF_INET, first.toLatin1().constData(), &address) != 1)
@@ -133,7 +133,7 @@ int TFileTransfers::Send(const QString& sFileName, const QString& sComment, cons
     if (socketNo < 0)
         return 0;
     if (!e.SocketSelect(socketNo, kSendSocketEvents) ||
-        e.SocketConnect(socketNo, ntohl(address.s_addr), static_cast<quint16>(peer->FTPPort)) != 0) {
+        e.SocketConnect(socketNo, ntohl(address.s_addr), static_cast<quint16>(peer->Profile.FTPPort)) != 0) {
         e.SocketClose(socketNo);
         return 0;
     }
@@ -146,7 +146,7 @@ int TFileTransfers::Send(const QString& sFileName, const QString& sComment, cons
     record->clsSocket = socketNo;
     record->TransferId = transferId;
     record->Step = TFileSendStep::AwaitingAcceptance;
-    record->Peer = TPVNPeer{peer->Handle, peer->Machine, sSendDiscrimination};
+    record->Peer = peer->Profile.Peer;
     record->AddressList = list;
     record->sSendFile = sFileName;
     record->iSendFileSize = size;

@@ -44,16 +44,8 @@ struct TPVN_SendHistory {
 
 // One peer of the table.
 struct TPVN_LoginUserInformation {
-    QString Handle;
-    QString Machine;
+    TPVNProfile Profile;   // as the last presence record that wrote the entry said it
     QStringList IPAddress; // the first one is the peer's main address
-    QString Discrimination;
-    int Version = 0;
-    bool Absence = false;
-    QString AbsenceTitle;
-    bool Menu = false;
-    bool Chat = false;
-    int FTPPort = 0;
     // The address the last presence record that wrote the entry came from: the
     // entry counts for that address when a full table makes room.
     QString Sender;
@@ -63,10 +55,10 @@ struct TPVN_LoginUserInformation {
 };
 
 // Event types. Every one gets the engine first.
-// An event that names a peer passes it as one TPVNPeer, where its handle name stood.
+// An event that names a peer passes it as one TPVNPeer, where its handle name stood;
+// a log-in or change passes the peer's whole profile and its main address.
 using TPVNLoginEvent =
-    std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress, int Version,
-                       bool Absence, const QString& AbsenceTitle, bool Menu, bool Chat, int iFTPPort)>;
+    std::function<void(TParvaneNetwork* Sender, const TPVNProfile& Profile, const QString& IPAddress)>;
 using TPVNLogoutEvent =
     std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress)>;
 using TPVNInfoChangeEvent = TPVNLoginEvent;

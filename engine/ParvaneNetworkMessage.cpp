@@ -171,7 +171,7 @@ void TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
     const int found = LoginUserIndex(record[TField::Machine], record[TField::Discrimination]);
     if (found < 0 || !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], record.Sender))
         return;
-    const QString handle = FLoginUser[static_cast<std::size_t>(found)].Handle;
+    const QString handle = FLoginUser[static_cast<std::size_t>(found)].Profile.Peer.HandleName;
     if (!ReadNoticeFirst(record[TField::MessageID], record[TField::Machine], record[TField::Discrimination]))
         return;
     if (OnMessageOpen)

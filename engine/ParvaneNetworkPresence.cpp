@@ -168,37 +168,25 @@ void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
 
 void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& Sender)
 {
-    const TPVNPeer& peer = presence.Peer;
-    auto assign = [&](TPVN_LoginUserInformation& entry) {
-        entry.Handle = peer.HandleName;
-        entry.IPAddress = TextLines(presence.IPList);
-        entry.Discrimination = peer.Discrimination;
-        entry.Version = presence.Version;
-        entry.Absence = presence.Absence;
-        entry.AbsenceTitle = presence.AbsenceTitle;
-        entry.Menu = presence.Menu;
-        entry.Chat = presence.Chat;
-        entry.FTPPort = presence.FTPPort;
-    };
-    const int found = LoginUserIndex(peer.MachineName, peer.Discrimination);
+    const TPVNProfile& profile = presence.Profile;
+    const int found = LoginUserIndex(profile.Peer.MachineName, profile.Peer.Discrimination);
     if (found >= 0) {
         TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(found)];
         entry.Sender = Sender;
         entry.RecentSender = Sender;
-        if (entry.Handle == peer.HandleName && IPListText(entry.IPAddress) == presence.IPList &&
-            entry.Version == presence.Version && entry.Absence == presence.Absence &&
-            entry.AbsenceTitle == presence.AbsenceTitle && entry.Menu == presence.Menu &&
-            entry.Chat == presence.Chat) {
-            // A new file port alone raises nothing, but files must go where the peer listens now.
-            entry.FTPPort = presence.FTPPort;
+        // A new file port alone raises nothing, but files must go where the peer listens now.
+        TPVNProfile portMoved = entry.Profile;
+        portMoved.FTPPort = profile.FTPPort;
+        if (portMoved == profile && IPListText(entry.IPAddress) == presence.IPList) {
+            entry.Profile.FTPPort = profile.FTPPort;
             return;
         }
-        assign(entry);
+        entry.Profile = profile;
+        entry.IPAddress = TextLines(presence.IPList);
         // A copy: a handler may empty the table while it runs.
         const TPVN_LoginUserInformation e = entry;
         if (OnInfoChange)
-            OnInfoChange(this, {e.Handle, e.Machine, e.Discrimination}, e.IPAddress.value(0), e.Version,
-                         e.Absence, e.AbsenceTitle, e.Menu, e.Chat, e.FTPPort);
+            OnInfoChange(this, e.Profile, e.IPAddress.value(0));
         return;
     }
     if (!LoginUserMakeRoom(Sender))
@@ -208,21 +196,20 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
         return;
     TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(FLoginCount)];
     FLoginCount += 1;
-    entry.Machine = peer.MachineName;
+    entry.Profile = profile;
+    entry.IPAddress = TextLines(presence.IPList);
     entry.Sender = Sender;
     entry.RecentSender = Sender;
-    assign(entry);
     const TPVN_LoginUserInformation e = entry;
     if (OnLogin)
-        OnLogin(this, {e.Handle, e.Machine, e.Discrimination}, e.IPAddress.value(0), e.Version, e.Absence,
-                e.AbsenceTitle, e.Menu, e.Chat, e.FTPPort);
+        OnLogin(this, e.Profile, e.IPAddress.value(0));
 }
 
 int TParvaneNetwork::LoginUserIndex(const QString& Machine, const QString& Discrimination) const
 {
     for (int i = 0; i < FLoginCount; ++i) {
         const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(i)];
-        if (entry.Machine == Machine && entry.Discrimination == Discrimination)
+        if (entry.Profile.Peer.MachineName == Machine && entry.Profile.Peer.Discrimination == Discrimination)
             return i;
     }
     return -1;
@@ -267,7 +254,8 @@ bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
         return true;
     // This copy's own entry stays: its own records are the ones that keep it.
     const auto mayGiveWay = [this](const TPVN_LoginUserInformation& entry) {
-        return entry.Machine != FMachineName || entry.Discrimination != FDiscrimination;
+        return entry.Profile.Peer.MachineName != FMachineName ||
+               entry.Profile.Peer.Discrimination != FDiscrimination;
     };
     QHash<QString, int> held;
     int most = 0;
@@ -285,7 +273,7 @@ bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
         ++oldest;
     const bool bLoggedIn = FLoginStates;
     const TPVN_LoginUserInformation gone = FLoginUser[static_cast<std::size_t>(oldest)];
-    LoginUserDelete(gone.Machine, gone.Discrimination);
+    LoginUserDelete(gone.Profile.Peer.MachineName, gone.Profile.Peer.Discrimination);
     // The handler of the log-out may have logged this copy out.
     return FLoginStates || !bLoggedIn;
 }
@@ -301,14 +289,14 @@ void TParvaneNetwork::LoginUserDelete(const QString& Machine, const QString& Dis
     FLoginUser[LoginUserCapacity - 1] = TPVN_LoginUserInformation{};
     FLoginCount -= 1;
     if (OnLogout)
-        OnLogout(this, {gone.Handle, gone.Machine, gone.Discrimination}, IPListText(gone.IPAddress));
+        OnLogout(this, gone.Profile.Peer, IPListText(gone.IPAddress));
 }
 
 QString TParvaneNetwork::MachineNameToIPAddress(const QString& sMachineName) const
 {
     for (int i = 0; i < FLoginCount; ++i) {
         const TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(i)];
-        if (entry.Machine == sMachineName)
+        if (entry.Profile.Peer.MachineName == sMachineName)
             return entry.IPAddress.value(0);
     }
     return QString();

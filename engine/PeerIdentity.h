@@ -12,3 +12,18 @@ struct TPVNPeer {
     QString Discrimination;
     bool operator==(const TPVNPeer&) const = default;
 };
+
+// What a peer says of itself in a presence record (a log-in, its answer, a
+// change): who it is, its version, away state and what it takes. The presence
+// record, the peer table and the user list all hold this one struct, and the
+// log-in and change events pass it whole.
+struct TPVNProfile {
+    TPVNPeer Peer;
+    int Version = 0;
+    bool Absence = false;
+    QString AbsenceTitle;
+    bool Menu = false;
+    bool Chat = false;
+    int FTPPort = 0;
+    bool operator==(const TPVNProfile&) const = default;
+};

@@ -150,14 +150,16 @@ std::optional<TPVNPresence> ReadPresence(const TPVNRecord& record)
     // A copy that lists no addresses gives no away title either.
     const bool listed = !record[TField::AddressList].isEmpty();
     return TPVNPresence{
-        {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+        {
+            {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+            *version,
+            *absence != 0,
+            listed ? record[TField::AbsenceTitle] : QString(),
+            *menu != 0,
+            StrictInteger(record[TField::Chat]).value_or(0) != 0,
+            StrictInteger(record[TField::FTPPort]).value_or(0),
+        },
         listed ? record[TField::AddressList] : record[TField::Address],
-        *version,
-        *absence != 0,
-        listed ? record[TField::AbsenceTitle] : QString(),
-        *menu != 0,
-        StrictInteger(record[TField::Chat]).value_or(0) != 0,
-        StrictInteger(record[TField::FTPPort]).value_or(0),
     };
 }
 

@@ -114,14 +114,8 @@ QStringList TextLines(const QString& text);
 
 // What a presence record (log-in, its answer, a change) says of its sender.
 struct TPVNPresence {
-    TPVNPeer Peer;
+    TPVNProfile Profile;
     QString IPList; // every address followed by CR LF; the main address alone when none are listed
-    int Version = 0;
-    bool Absence = false;
-    QString AbsenceTitle;
-    bool Menu = false;
-    bool Chat = false;
-    int FTPPort = 0;
 };
 
 // A received record without its packet id, and the address it came from. Each

@@ -85,7 +85,8 @@ void React(TParvaneNetwork* e, const QString& machine, const QString& dis)
     case kReactReadTable:
         for (int i = 0; i < e->LoginCount(); ++i) {
             const TPVN_LoginUserInformation u = e->GetLoginUser(i);
-            TouchAll(u.Handle, u.Machine, u.IPAddress.join(QString()), u.AbsenceTitle);
+            TouchAll(u.Profile.Peer.HandleName, u.Profile.Peer.MachineName, u.IPAddress.join(QString()),
+                     u.Profile.AbsenceTitle);
         }
         break;
     default:
@@ -95,18 +96,18 @@ void React(TParvaneNetwork* e, const QString& machine, const QString& dis)
 
 void BindHandlers(TParvaneNetwork& e)
 {
-    e.OnLogin = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool, const QString& title,
-                   bool, bool, int) {
-        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+    e.OnLogin = [](TParvaneNetwork* s, const TPVNProfile& profile, const QString& ip) {
+        const TPVNPeer& p = profile.Peer;
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, profile.AbsenceTitle);
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnLogout = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip) {
         TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination);
         React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInfoChange = [](TParvaneNetwork* s, const TPVNPeer& p, const QString& ip, int, bool,
-                        const QString& title, bool, bool, int) {
-        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
+    e.OnInfoChange = [](TParvaneNetwork* s, const TPVNProfile& profile, const QString& ip) {
+        const TPVNPeer& p = profile.Peer;
+        TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, profile.AbsenceTitle);
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const QString& hdl,
@@ -211,13 +212,15 @@ __attribute__((no_sanitize("coverage"))) void CheckEngine(const TParvaneNetwork&
     for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i) {
         const TPVN_LoginUserInformation& entry = Access::Entry(e, i);
         if (i >= count) {
-            Fuzz::Check(entry.Machine.isEmpty() && entry.IPAddress.isEmpty() && entry.Handle.isEmpty(),
+            Fuzz::Check(entry.Profile.Peer.MachineName.isEmpty() && entry.IPAddress.isEmpty() &&
+                            entry.Profile.Peer.HandleName.isEmpty(),
                         "a peer entry beyond the count is not empty");
             continue;
         }
         for (int j = 0; j < i; ++j) {
             const TPVN_LoginUserInformation& other = Access::Entry(e, j);
-            Fuzz::Check(other.Machine != entry.Machine || other.Discrimination != entry.Discrimination,
+            Fuzz::Check(other.Profile.Peer.MachineName != entry.Profile.Peer.MachineName ||
+                            other.Profile.Peer.Discrimination != entry.Profile.Peer.Discrimination,
                         "one peer listed twice");
         }
     }

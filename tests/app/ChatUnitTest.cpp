@@ -694,8 +694,14 @@ TEST_F(ChatRoadTest, LinesAndAMembersEventInOneTurnShowInTheOrderTheyCame)
     TMainForm& form = StartInTheChat();
     const auto member = [&form](bool bAbsence) {
         form.PVNInfoChange(form.PVN.get(),
-                           {QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
-                           QStringLiteral("198.18.0.3"), 2200, bAbsence, QString(), false, true, 0);
+                           {{QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
+                            2200,
+                            bAbsence,
+                            QString(),
+                            false,
+                            true,
+                            0},
+                           QStringLiteral("198.18.0.3"));
     };
     const struct {
         const char* sCase;
@@ -705,8 +711,14 @@ TEST_F(ChatRoadTest, LinesAndAMembersEventInOneTurnShowInTheOrderTheyCame)
         {"log-in",
          [&form] {
              form.PVNLogin(form.PVN.get(),
-                           {QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
-                           QStringLiteral("198.18.0.3"), 2200, false, QString(), false, true, 0);
+                           {{QStringLiteral("次郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")},
+                            2200,
+                            false,
+                            QString(),
+                            false,
+                            true,
+                            0},
+                           QStringLiteral("198.18.0.3"));
          },
          QStringLiteral("次郎がチャットへログインしました。")},
         {"away", [&member] { member(true); }, QStringLiteral("「次郎」が不在状態になりました。")},

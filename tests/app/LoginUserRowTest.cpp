@@ -10,15 +10,13 @@ TLoginUserReport Peer(bool bAbsence = false, const QString& sTitle = QString(), 
                       const QString& sHandle = QStringLiteral("taro"))
 {
     TLoginUserReport report;
-    report.HandleName = sHandle;
-    report.MachineName = QStringLiteral("PVHOST2");
+    report.Profile.Peer = {sHandle, QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
     report.IPAddress = QStringLiteral("198.18.0.2");
-    report.Discrimination = QStringLiteral("Parvane2");
-    report.Version = 2200;
-    report.Absence = bAbsence;
-    report.AbsenceTitle = sTitle;
-    report.Chat = bChat;
-    report.FTPPort = 52000;
+    report.Profile.Version = 2200;
+    report.Profile.Absence = bAbsence;
+    report.Profile.AbsenceTitle = sTitle;
+    report.Profile.Chat = bChat;
+    report.Profile.FTPPort = 52000;
     return report;
 }
 
@@ -435,8 +433,8 @@ INSTANTIATE_TEST_SUITE_P(LoginUser, LoginUserTransitionTable, testing::ValuesIn(
 TEST(LoginUserRow, SubItemsShowTheFlags)
 {
     TLoginUserReport report = Peer(true, QString(), true);
-    report.FTPPort = 0;
-    report.Menu = true;
+    report.Profile.FTPPort = 0;
+    report.Profile.Menu = true;
     EXPECT_EQ(LoginUserSubItems(report),
               (QStringList{QStringLiteral("不在"), QStringLiteral("ログイン"), QStringLiteral("-------"),
                            QStringLiteral("通信制御"), QStringLiteral("Parvane2"), QStringLiteral("PVHOST2"),
@@ -507,8 +505,8 @@ TEST(LoginUserRow, APeersLongTextsAreCutInNoticesAndCells)
         EXPECT_EQ(c.sNotice, c.sExpected) << c.sName;
 
     TLoginUserReport report = Peer(true, sLong, false, sLong);
-    report.MachineName = sLong;
-    report.Discrimination = sLong;
+    report.Profile.Peer.MachineName = sLong;
+    report.Profile.Peer.Discrimination = sLong;
     report.IPAddress = sLong;
     const QStringList slCells = LoginUserSubItems(report);
     for (int i : {0, 4, 5, 6})

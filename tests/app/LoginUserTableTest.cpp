@@ -10,9 +10,8 @@ namespace {
 TLoginUserReport User(const char* sHandle, const char* sMachine, const char* sDiscrimination)
 {
     TLoginUserReport flags;
-    flags.HandleName = QString::fromUtf8(sHandle);
-    flags.MachineName = QString::fromUtf8(sMachine);
-    flags.Discrimination = QString::fromUtf8(sDiscrimination);
+    flags.Profile.Peer = {QString::fromUtf8(sHandle), QString::fromUtf8(sMachine),
+                          QString::fromUtf8(sDiscrimination)};
     return flags;
 }
 
@@ -29,17 +28,17 @@ TEST(LoginUserTable, UsersAreKeyedByMachineAndIdentifierAndFoundByTheirRow)
     EXPECT_EQ(table.Find("PVHOST2", "Parvane2")->Row, &taro);
     EXPECT_EQ(table.Find("PVHOST2", "Other")->Row, &other);
     EXPECT_EQ(table.Find("太郎", "Parvane2"), nullptr);
-    EXPECT_EQ(table.FindRow(&other)->Report.Discrimination, QStringLiteral("Other"));
+    EXPECT_EQ(table.FindRow(&other)->Report.Profile.Peer.Discrimination, QStringLiteral("Other"));
     EXPECT_EQ(table.FindRow(&again), nullptr);
     EXPECT_EQ(table.FindRow(nullptr), nullptr);
 
     // New flags replace the old ones; a new row takes over from the old one.
     TLoginUserReport away = User("太郎さん", "PVHOST2", "Parvane2");
-    away.Absence = true;
+    away.Profile.Absence = true;
     table.Put(away, &again);
     EXPECT_EQ(table.Count(), 2);
-    EXPECT_EQ(table.Find("PVHOST2", "Parvane2")->Report.HandleName, QStringLiteral("太郎さん"));
-    EXPECT_TRUE(table.FindRow(&again)->Report.Absence);
+    EXPECT_EQ(table.Find("PVHOST2", "Parvane2")->Report.Profile.Peer.HandleName, QStringLiteral("太郎さん"));
+    EXPECT_TRUE(table.FindRow(&again)->Report.Profile.Absence);
     EXPECT_EQ(table.FindRow(&taro), nullptr);
 
     EXPECT_EQ(table.Remove("PVHOST2", "Parvane2"), &again);
@@ -54,10 +53,10 @@ TEST(LoginUserTable, UsersAreKeyedByMachineAndIdentifierAndFoundByTheirRow)
 TEST(LoginUserTable, ARowShowsItsUsersFlags)
 {
     TLoginUserReport flags = User("花子", "PVHOST3", "Parvane2");
-    flags.Version = 2200;
-    flags.Absence = true;
-    flags.AbsenceTitle = QStringLiteral("電話中");
-    flags.FTPPort = 52000;
+    flags.Profile.Version = 2200;
+    flags.Profile.Absence = true;
+    flags.Profile.AbsenceTitle = QStringLiteral("電話中");
+    flags.Profile.FTPPort = 52000;
     flags.IPAddress = QStringLiteral("198.18.0.3");
     TListItem row;
     LoginUserRowWrite(row, flags);
@@ -65,7 +64,10 @@ TEST(LoginUserTable, ARowShowsItsUsersFlags)
     EXPECT_EQ(row.SubItems(), (QStringList{"電話中", "-------", "サポート", "メッセージ", "Parvane2",
                                            "PVHOST3", "198.18.0.3"}));
     EXPECT_EQ(row.ImageIndex(), LoginUserImageAway);
-    EXPECT_EQ(LoginUserPeer(flags), (TPeer{"花子", "PVHOST3", "Parvane2"}));
+    // The windows pass on the peer the table keeps for the row.
+    TLoginUserTable table;
+    table.Put(flags, &row);
+    EXPECT_EQ(table.FindRow(&row)->Report.Profile.Peer, (TPeer{"花子", "PVHOST3", "Parvane2"}));
 }
 
 // The row shows a long handle cut to the bound of a line; the user keeps the whole name.
@@ -73,12 +75,14 @@ TEST(LoginUserTable, ARowCutsALongHandleAndTheUserKeepsIt)
 {
     const QString sLong = QStringLiteral("長").repeated(10000);
     TLoginUserReport flags = User("", "PVHOST3", "Parvane2");
-    flags.HandleName = sLong;
+    flags.Profile.Peer.HandleName = sLong;
     TListItem row;
     LoginUserRowWrite(row, flags);
     EXPECT_EQ(row.Caption(), PeerTextInLine(sLong));
     EXPECT_LE(row.Caption().size(), PeerTextLineMaxBytes);
-    EXPECT_EQ(LoginUserPeer(flags).HandleName, sLong);
+    TLoginUserTable table;
+    table.Put(flags, &row);
+    EXPECT_EQ(table.FindRow(&row)->Report.Profile.Peer.HandleName, sLong);
 }
 
 } // namespace

@@ -64,12 +64,12 @@ TPVN_LoginUserInformation User(const QString& sHandle, const QString& sMachine, 
                                bool bAway, bool bMenu, int iFilePort)
 {
     TPVN_LoginUserInformation u;
-    u.Handle = sHandle;
-    u.Machine = sMachine;
-    u.Discrimination = sId;
-    u.Absence = bAway;
-    u.Menu = bMenu;
-    u.FTPPort = iFilePort;
+    u.Profile.Peer.HandleName = sHandle;
+    u.Profile.Peer.MachineName = sMachine;
+    u.Profile.Peer.Discrimination = sId;
+    u.Profile.Absence = bAway;
+    u.Profile.Menu = bMenu;
+    u.Profile.FTPPort = iFilePort;
     return u;
 }
 
@@ -95,7 +95,7 @@ TEST(UserMenus, AnItemReachesTheFirstUserOfItsCaption)
                                                     User("花子", "PVHOST2", "Second", true, false, 0)};
     const auto target = UserMenuTarget(users, "花子<PVHOST2>");
     ASSERT_TRUE(target.has_value());
-    EXPECT_EQ(target->Discrimination, QStringLiteral("First"));
+    EXPECT_EQ(target->Profile.Peer.Discrimination, QStringLiteral("First"));
     EXPECT_FALSE(UserMenuTarget(users, "花子<PVHOST3>").has_value());
 }
 

@@ -1087,10 +1087,10 @@ TEST_F(MainFormTest, MenuFlagPeersAreListedOnlyByAnInformationChange)
     WriteIni("[Option]\r\nCustomizeStartLogin=0\r\n");
     auto [windows, calls] = RecordingWindowsMade({"NoticeAdd"});
     TMainForm& form = Start(std::move(windows));
-    form.PVNLogin(form.PVN.get(), {"制御", "PVHOST9", "Other"}, "198.18.0.9", 1, false, "", true, false, 0);
+    form.PVNLogin(form.PVN.get(), {{"制御", "PVHOST9", "Other"}, 1, false, "", true, false, 0}, "198.18.0.9");
     EXPECT_EQ(form.LoginUserFind("PVHOST9", "Other"), nullptr);
-    form.PVNInfoChange(form.PVN.get(), {"制御", "PVHOST9", "Other"}, "198.18.0.9", 1, false, "", true, false,
-                       0);
+    form.PVNInfoChange(form.PVN.get(), {{"制御", "PVHOST9", "Other"}, 1, false, "", true, false, 0},
+                       "198.18.0.9");
     TListItem* row = form.LoginUserFind("PVHOST9", "Other");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->SubItems().value(3), QStringLiteral("通信制御"));
@@ -1105,10 +1105,10 @@ TEST_F(MainFormTest, AFileDropsOnlyOnARowThatTakesFilesAndOpensTheSendWindowForI
     // The file send window replaced by a record of what it was opened with.
     auto [windows, calls] = RecordingWindowsMade({"FileSendFormShow"});
     TMainForm& form = Start(std::move(windows));
-    form.PVNLogin(form.PVN.get(), {"花子", "PVHOST2", "Parvane2"}, "198.18.0.2", 1, false, "", false, false,
-                  52000);
-    form.PVNLogin(form.PVN.get(), {"次郎", "PVHOST3", "Parvane2"}, "198.18.0.3", 1, false, "", false, false,
-                  0);
+    form.PVNLogin(form.PVN.get(), {{"花子", "PVHOST2", "Parvane2"}, 1, false, "", false, false, 52000},
+                  "198.18.0.2");
+    form.PVNLogin(form.PVN.get(), {{"次郎", "PVHOST3", "Parvane2"}, 1, false, "", false, false, 0},
+                  "198.18.0.3");
     TListItem* taking = form.LoginUserFind("PVHOST2", "Parvane2");
     TListItem* refusing = form.LoginUserFind("PVHOST3", "Parvane2");
     ASSERT_NE(taking, nullptr);
@@ -1920,8 +1920,14 @@ TEST_F(MainFormTest, TheOpenChatWindowHearsTheEnginesChatEvents)
     ASSERT_TRUE(WaitFor([] { return ChatForm->tvUser->topLevelItemCount() == 1; }));
 
     form.PVNLogin(form.PVN.get(),
-                  {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
-                  QStringLiteral("198.18.0.2"), 2200, false, QString(), false, true, 0);
+                  {{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                   2200,
+                   false,
+                   QString(),
+                   false,
+                   true,
+                   0},
+                  QStringLiteral("198.18.0.2"));
     EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 2);
     EXPECT_NE(ChatForm->UserFind(QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")), nullptr);
     form.PVNChatMessage(form.PVN.get(), QStringLiteral("三時に集合です"), QStringLiteral("1"),

@@ -140,10 +140,10 @@ TEST_F(MainWindowCommandsTest, TheStatusBarFollowsTheLogInAndTheAwayChoiceOfTheM
 TEST_F(MainWindowCommandsTest, SelectAllInvertAndRefreshWorkOnTheWholeList)
 {
     TMainForm& form = StartOnline();
-    form.PVNLogin(form.PVN.get(), {"花子", "PVHOST2", "Parvane2"}, "198.18.0.2", 2200, false, "", false,
-                  false, 0);
-    form.PVNLogin(form.PVN.get(), {"次郎", "PVHOST3", "Parvane2"}, "198.18.0.3", 2200, false, "", false,
-                  false, 0);
+    form.PVNLogin(form.PVN.get(), {{"花子", "PVHOST2", "Parvane2"}, 2200, false, "", false, false, 0},
+                  "198.18.0.2");
+    form.PVNLogin(form.PVN.get(), {{"次郎", "PVHOST3", "Parvane2"}, 2200, false, "", false, false, 0},
+                  "198.18.0.3");
     ASSERT_EQ(form.lvLoginUser->ItemCount(), 3);
 
     Command(QStringLiteral("すべて選択(&U)"))->trigger();
@@ -191,8 +191,8 @@ TEST_F(MainWindowCommandsTest, ADoubleClickWritesToAPresentUserAndAsksAnAwayOneF
 TEST_F(MainWindowCommandsTest, AWriteToARowThatTakesNoMessagesWarnsAndLeavesItOut)
 {
     TMainForm& form = StartOnline();
-    form.PVNInfoChange(form.PVN.get(), {"制御", "PVHOST9", "Other"}, "198.18.0.9", 1, false, "", true, false,
-                       0);
+    form.PVNInfoChange(form.PVN.get(), {{"制御", "PVHOST9", "Other"}, 1, false, "", true, false, 0},
+                       "198.18.0.9");
     TListItem* control = form.LoginUserFind("PVHOST9", "Other");
     ASSERT_NE(control, nullptr);
     ASSERT_EQ(control->SubItems().value(3), QStringLiteral("通信制御"));
@@ -211,10 +211,10 @@ TEST_F(MainWindowCommandsTest, AWriteToARowThatTakesNoMessagesWarnsAndLeavesItOu
 TEST_F(MainWindowCommandsTest, AFileDraggedOntoARowOpensItsFileSendWindow)
 {
     TMainForm& form = StartOnline();
-    form.PVNLogin(form.PVN.get(), {"花子", "PVHOST2", "Parvane2"}, "198.18.0.2", 2200, false, "", false,
-                  false, 52000);
-    form.PVNLogin(form.PVN.get(), {"次郎", "PVHOST3", "Parvane2"}, "198.18.0.3", 2200, false, "", false,
-                  false, 0);
+    form.PVNLogin(form.PVN.get(), {{"花子", "PVHOST2", "Parvane2"}, 2200, false, "", false, false, 52000},
+                  "198.18.0.2");
+    form.PVNLogin(form.PVN.get(), {{"次郎", "PVHOST3", "Parvane2"}, 2200, false, "", false, false, 0},
+                  "198.18.0.3");
     const QString sFile = FDir.filePath(QStringLiteral("report.txt"));
     {
         QFile file(sFile);

@@ -161,7 +161,8 @@ const TAskingCase kAskingCases[] = {
          const QString sPeer = Peer->Get(QStringLiteral("MachineName"));
          ASSERT_TRUE(WaitUntil([&] {
              for (int i = 0; i < form.PVN->LoginCount(); ++i)
-                 if (form.PVN->GetLoginUser(i).Machine == sPeer && form.PVN->GetLoginUser(i).Absence)
+                 if (form.PVN->GetLoginUser(i).Profile.Peer.MachineName == sPeer &&
+                     form.PVN->GetLoginUser(i).Profile.Absence)
                      return true;
              return false;
          }));

@@ -143,8 +143,8 @@ TEST_F(SendWindowTest, ALongHandleNameEndsInAnEllipsisInTheHeaders)
     for (const QString& sLong : names) {
         SCOPED_TRACE(sLong.left(10).toStdString());
         const QString sMachine = QStringLiteral("PVHOST%1").arg(iPeer++);
-        form.PVNLogin(form.PVN.get(), {sLong, sMachine, "Parvane2"}, "198.18.0.2", 2200, false, "", false,
-                      false, 0);
+        form.PVNLogin(form.PVN.get(), {{sLong, sMachine, "Parvane2"}, 2200, false, "", false, false, 0},
+                      "198.18.0.2");
         const TSendForm* send = SendFormShow(QString(), true, sMachine, "Parvane2");
         EXPECT_TRUE(TestSupport::HeaderEndsInACutName(send->laTitle,
                                                       QStringLiteral("メッセージ送信 (送信先:"), sLong));
@@ -431,8 +431,8 @@ TEST_F(SendWindowTest, OnlyTheTargetsSentToAreLoggedAndAMessageThatReachedNoOneS
 {
     TMainForm& main = StartOnline();
     // Listed in the window but unknown to the engine, so its send fails.
-    main.PVNLogin(main.PVN.get(), {"花子", "PVHOST2", "Parvane2"}, "198.18.0.2", 2200, false, "", false,
-                  false, 0);
+    main.PVNLogin(main.PVN.get(), {{"花子", "PVHOST2", "Parvane2"}, 2200, false, "", false, false, 0},
+                  "198.18.0.2");
     const struct {
         const char* sName;
         QString sMachines;

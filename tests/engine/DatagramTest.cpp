@@ -34,9 +34,9 @@ protected:
     }
     void CountLogins()
     {
-        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer& peer, const QString&, int, bool,
-                                 const QString&, bool, bool,
-                                 int) { FLoginMachines.append(peer.MachineName); };
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            FLoginMachines.append(profile.Peer.MachineName);
+        };
     }
     QStringList FLoginMachines;
 };
@@ -185,7 +185,7 @@ TEST_F(Datagrams, FragmentsOutOfOrderAreReassembled)
     ASSERT_TRUE(Peer.SendTo(parts[0], EngineAddress()));
     ASSERT_TRUE(WaitUntil([&] { return LoginsOf("PVHOST2") == 1; }));
     EXPECT_TRUE(Access::Slot(*Engine, slot).HostName.isEmpty());
-    EXPECT_EQ(Engine->GetLoginUser(1).AbsenceTitle, QString(250, u'x'));
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.AbsenceTitle, QString(250, u'x'));
 }
 
 TEST_F(Datagrams, LineBreaksAndTheEscapeBothArriveAsLineBreaks)
@@ -574,8 +574,9 @@ protected:
         Datagrams::SetUp();
         LogIn();
         Access::SetMonotonicClock(*Engine, [this] { return FNow; });
-        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer&, const QString&, int, bool,
-                                 const QString& title, bool, bool, int) { FTitles.append(title); };
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            FTitles.append(profile.AbsenceTitle);
+        };
         Engine->OnErrorRecvOverflow = [this](TParvaneNetwork*) { ++FGaveWay; };
     }
     // The two datagrams of a log-in whose title is 300 times the letter.

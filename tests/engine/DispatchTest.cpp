@@ -27,7 +27,8 @@ protected:
         Engine->OnMessage = [this](auto...) { ++FEvents[QStringLiteral("OnMessage")]; };
         ASSERT_TRUE(Engine->Login());
         ASSERT_TRUE(Engine->ChatLogin());
-        ASSERT_TRUE(WaitUntil([this] { return Engine->LoginCount() == 1 && Engine->GetLoginUser(0).Chat; }));
+        ASSERT_TRUE(
+            WaitUntil([this] { return Engine->LoginCount() == 1 && Engine->GetLoginUser(0).Profile.Chat; }));
         Peer.ReceiveAll(200);
         for (auto& count : FEvents)
             count = 0;
@@ -35,8 +36,9 @@ protected:
     bool OwnEntryUntouched() const
     {
         const TPVN_LoginUserInformation own = Engine->GetLoginUser(0);
-        return Engine->LoginCount() == 1 && own.Machine == kOwn && own.Handle == QStringLiteral("太郎") &&
-               !own.Absence && own.Chat && own.IPAddress == QStringList{EngineAddress()};
+        return Engine->LoginCount() == 1 && own.Profile.Peer.MachineName == kOwn &&
+               own.Profile.Peer.HandleName == QStringLiteral("太郎") && !own.Profile.Absence &&
+               own.Profile.Chat && own.IPAddress == QStringList{EngineAddress()};
     }
     int Events() const
     {
@@ -160,8 +162,8 @@ TEST_F(OwnName, RecordsInThisCopysNameFromItsSecondAddressAreItsOwn)
     ASSERT_EQ(Engine->IPAddress(), (QStringList{EngineAddress(), sSecond}));
     const auto ownUntouched = [this] {
         const TPVN_LoginUserInformation own = Engine->GetLoginUser(0);
-        return Engine->LoginCount() == 1 && own.Machine == kOwn && own.Handle == QStringLiteral("太郎") &&
-               !own.Absence;
+        return Engine->LoginCount() == 1 && own.Profile.Peer.MachineName == kOwn &&
+               own.Profile.Peer.HandleName == QStringLiteral("太郎") && !own.Profile.Absence;
     };
     const QString sAway =
         QStringLiteral("PVMESSAGE:INFO_CHANGE&|%1&|Parvane2&|%2&|太郎&|2200&|1&|0&|1&|52000&|"
@@ -177,8 +179,8 @@ TEST_F(OwnName, RecordsInThisCopysNameFromItsSecondAddressAreItsOwn)
     ASSERT_TRUE(second.Open(0, sSecond));
     ASSERT_TRUE(second.SendAll(Frame(PeerPacketId(++FPacket) + sAway), EngineAddress()));
     ASSERT_TRUE(WaitUntil([this] { return FEvents[QStringLiteral("OnInfoChange")] == 1; }));
-    EXPECT_TRUE(Engine->GetLoginUser(0).Absence);
-    EXPECT_EQ(Engine->GetLoginUser(0).AbsenceTitle, QStringLiteral("会議中"));
+    EXPECT_TRUE(Engine->GetLoginUser(0).Profile.Absence);
+    EXPECT_EQ(Engine->GetLoginUser(0).Profile.AbsenceTitle, QStringLiteral("会議中"));
     EXPECT_EQ(Engine->LoginCount(), 1);
 }
 
@@ -198,7 +200,7 @@ TEST_F(OwnName, AThousandForgedLogInsLeaveTheOwnEntryAlone)
     // The own copy's own records still count.
     Engine->SetAbsence(true);
     ASSERT_TRUE(Engine->InformationUpdate());
-    EXPECT_TRUE(WaitUntil([this] { return Engine->GetLoginUser(0).Absence; }));
+    EXPECT_TRUE(WaitUntil([this] { return Engine->GetLoginUser(0).Profile.Absence; }));
 }
 
 } // namespace

@@ -15,18 +15,17 @@ class PeerTable : public testing::Test {
 protected:
     void SetUp() override
     {
-        Engine.OnLogin = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip, int, bool,
-                                const QString&, bool, bool, int) {
+        Engine.OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString& ip) {
+            const TPVNPeer& p = profile.Peer;
             Events.append("login " + p.HandleName + " " + p.MachineName + " " + ip + " " + p.Discrimination);
         };
-        Engine.OnInfoChange = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip, int v, bool a,
-                                     const QString& t, bool, bool, int port) {
+        Engine.OnInfoChange = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString& ip) {
             Events.append(QStringLiteral("info %1 %2 %3 %4 %5 %6 %7")
-                              .arg(p.MachineName, p.HandleName, ip)
-                              .arg(v)
-                              .arg(a)
-                              .arg(t)
-                              .arg(port));
+                              .arg(profile.Peer.MachineName, profile.Peer.HandleName, ip)
+                              .arg(profile.Version)
+                              .arg(profile.Absence)
+                              .arg(profile.AbsenceTitle)
+                              .arg(profile.FTPPort));
         };
         Engine.OnLogout = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip) {
             Events.append("logout " + p.HandleName + " " + p.MachineName + " " + ip + " " + p.Discrimination);
@@ -49,7 +48,7 @@ protected:
     {
         QStringList machines;
         for (int i = 0; i < Engine.LoginCount(); ++i)
-            machines.append(Engine.GetLoginUser(i).Machine);
+            machines.append(Engine.GetLoginUser(i).Profile.Peer.MachineName);
         return machines;
     }
 
@@ -64,7 +63,7 @@ TEST_F(PeerTable, IdenticalDataRaisesNothingButANewFilePortIsStored)
     Set("M1");
     Set("M1", "Parvane2", "10.0.0.1\r\n", "h", 53000);
     EXPECT_EQ(Events.size(), 1);
-    EXPECT_EQ(Engine.GetLoginUser(0).FTPPort, 53000) << "files must go where the peer listens now";
+    EXPECT_EQ(Engine.GetLoginUser(0).Profile.FTPPort, 53000) << "files must go where the peer listens now";
 
     Set("M1", "Parvane2", "10.0.0.1\r\n", "h", 53000, true);
     EXPECT_EQ(Events.last(), "info M1 h 10.0.0.1 2200 1  53000");
@@ -103,9 +102,9 @@ TEST_F(PeerTable, RemovalClosesTheGapAndReportsTheWholeAddressList)
     Access::LoginUserDelete(Engine, "M1", "Parvane2");
     EXPECT_EQ(Events, QStringList{"logout one M1 10.0.0.1\r\n10.0.0.2\r\n Parvane2"});
     EXPECT_EQ(Engine.LoginCount(), 2);
-    EXPECT_EQ(Engine.GetLoginUser(0).Machine, "M2");
-    EXPECT_EQ(Engine.GetLoginUser(1).Machine, "M3");
-    EXPECT_TRUE(Engine.GetLoginUser(2).Machine.isEmpty());
+    EXPECT_EQ(Engine.GetLoginUser(0).Profile.Peer.MachineName, "M2");
+    EXPECT_EQ(Engine.GetLoginUser(1).Profile.Peer.MachineName, "M3");
+    EXPECT_TRUE(Engine.GetLoginUser(2).Profile.Peer.MachineName.isEmpty());
 }
 
 TEST_F(PeerTable, FullTableIgnoresFurtherKeysAndOutOfRangeEntriesAreEmpty)
@@ -115,7 +114,7 @@ TEST_F(PeerTable, FullTableIgnoresFurtherKeysAndOutOfRangeEntriesAreEmpty)
             QStringLiteral("10.0.%1.%2\r\n").arg(i / 200).arg(i % 200));
     EXPECT_EQ(Engine.LoginCount(), 256);
     EXPECT_EQ(Events.size(), 256);
-    EXPECT_EQ(Engine.GetLoginUser(255).Machine, "M255");
+    EXPECT_EQ(Engine.GetLoginUser(255).Profile.Peer.MachineName, "M255");
     // From an address that holds as many entries as any: no room is made for it.
     Set("M256", "Parvane2", "10.0.0.0\r\n");
     EXPECT_EQ(Engine.LoginCount(), 256);
@@ -123,15 +122,17 @@ TEST_F(PeerTable, FullTableIgnoresFurtherKeysAndOutOfRangeEntriesAreEmpty)
     EXPECT_FALSE(Machines().contains("M256"));
     // A listed peer can still change while the table is full.
     Set("M3", "Parvane2", "10.0.0.3\r\n", "renamed");
-    EXPECT_EQ(Engine.GetLoginUser(3).Handle, "renamed");
+    EXPECT_EQ(Engine.GetLoginUser(3).Profile.Peer.HandleName, "renamed");
 
     for (int index : {-1, 256, 1000}) {
         const TPVN_LoginUserInformation u = Engine.GetLoginUser(index);
-        EXPECT_TRUE(u.Machine.isEmpty() && u.Handle.isEmpty() && u.IPAddress.isEmpty()) << index;
-        EXPECT_EQ(u.FTPPort, 0);
+        EXPECT_TRUE(u.Profile.Peer.MachineName.isEmpty() && u.Profile.Peer.HandleName.isEmpty() &&
+                    u.IPAddress.isEmpty())
+            << index;
+        EXPECT_EQ(u.Profile.FTPPort, 0);
     }
     Access::LoginUserDelete(Engine, "M0", "Parvane2");
-    EXPECT_EQ(Engine.GetLoginUser(Engine.LoginCount()).Machine, "");
+    EXPECT_EQ(Engine.GetLoginUser(Engine.LoginCount()).Profile.Peer.MachineName, "");
 }
 
 // An office behind one router address: while the table has room, one address
@@ -208,7 +209,7 @@ TEST_F(PeerTable, TheOwnEntryIsNeverTheOneThatGivesWay)
     SetFrom("10.0.0.2", "Colleague");
     EXPECT_EQ(Events,
               (QStringList{"logout h F0 10.0.0.1\r\n Parvane2", "login h Colleague 10.0.0.1 Parvane2"}));
-    EXPECT_EQ(Engine.GetLoginUser(0).Machine, "PVHOST1");
+    EXPECT_EQ(Engine.GetLoginUser(0).Profile.Peer.MachineName, "PVHOST1");
 }
 
 // A handler that logs out while the oldest entry gives way stops the new one too.
@@ -237,13 +238,15 @@ protected:
         Start();
         ASSERT_TRUE(Engine->Login());
         Peer.ReceiveAll(200);
-        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNPeer& p, const QString&, int, bool,
-                                 const QString& title, bool, bool chat, int port) {
-            Events.append(QStringLiteral("login %1 %2 %3 %4").arg(p.MachineName, title).arg(chat).arg(port));
+        Engine->OnLogin = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            Events.append(QStringLiteral("login %1 %2 %3 %4")
+                              .arg(profile.Peer.MachineName, profile.AbsenceTitle)
+                              .arg(profile.Chat)
+                              .arg(profile.FTPPort));
         };
-        Engine->OnInfoChange = [this](TParvaneNetwork*, const TPVNPeer& p, const QString&, int, bool,
-                                      const QString&, bool, bool,
-                                      int) { Events.append("info " + p.MachineName); };
+        Engine->OnInfoChange = [this](TParvaneNetwork*, const TPVNProfile& profile, const QString&) {
+            Events.append("info " + profile.Peer.MachineName);
+        };
     }
     // Logged in, log-outs recorded too, and the peer listed by its log-in.
     void LogInWithThePeerListed()
@@ -308,8 +311,8 @@ TEST_P(MalformedPresence, IsAnsweredButNeverEntered)
               c.version + "&|" + c.absence + "&|" + c.menu + "&|1&|52000&|198.18.0.2\r\n&|");
     PumpFor(200);
     EXPECT_EQ(Events.size(), 1);
-    EXPECT_EQ(Engine->GetLoginUser(1).Handle, QStringLiteral("花子"));
-    EXPECT_FALSE(Engine->GetLoginUser(1).Chat);
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.Peer.HandleName, QStringLiteral("花子"));
+    EXPECT_FALSE(Engine->GetLoginUser(1).Profile.Chat);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, MalformedPresence,
@@ -339,8 +342,8 @@ TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
     ASSERT_TRUE(WaitUntil([&] { return Events.size() == 2; }));
     EXPECT_EQ(Events.last(), "info PVHOST2");
     EXPECT_EQ(Engine->LoginCount(), 2);
-    EXPECT_EQ(Engine->GetLoginUser(1).Handle, QStringLiteral("花子"));
-    EXPECT_EQ(Engine->GetLoginUser(1).AbsenceTitle, QStringLiteral("会議"));
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.Peer.HandleName, QStringLiteral("花子"));
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.AbsenceTitle, QStringLiteral("会議"));
 
     SendsAs(foreign, PeerLogin("2200", "0", "0", "198.18.0.77\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return Events.size() == 3; }));
@@ -373,7 +376,7 @@ TEST_F(Presence, ALogOutOrChangeFromThePeersLatestSourceAddressCounts)
                            "0&|0&|52000&|198.18.0.78\r\n&|会議"));
     ASSERT_TRUE(WaitUntil([&] { return Events.size() == 2; }));
     EXPECT_EQ(Events.last(), "info PVHOST2");
-    EXPECT_EQ(Engine->GetLoginUser(1).AbsenceTitle, QStringLiteral("会議"));
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.AbsenceTitle, QStringLiteral("会議"));
 
     SendsAs("198.18.0.79", messageFrom("PVHOST2", "198.18.0.79"));
     SendsAs("198.18.0.79", logout);
@@ -391,7 +394,7 @@ TEST_F(Presence, AChangeFromAPeerNotListedListsIt)
     ASSERT_TRUE(WaitUntil([&] { return Events.size() == 1; }));
     EXPECT_EQ(Events.first(), "login PVHOST2 会議 0 52000");
     ASSERT_EQ(Engine->LoginCount(), 2);
-    EXPECT_EQ(Engine->GetLoginUser(1).Handle, QStringLiteral("花子"));
+    EXPECT_EQ(Engine->GetLoginUser(1).Profile.Peer.HandleName, QStringLiteral("花子"));
     EXPECT_FALSE(Engine->MessageSend(QStringLiteral("お帰りなさい"), "PVHOST2", "Parvane2", false).isEmpty());
 }
 
@@ -445,8 +448,7 @@ TEST_F(Presence, HandlerMayLogOutInsideTheEvent)
 {
     LogIn();
     int logins = 0;
-    Engine->OnLogin = [&](TParvaneNetwork* e, const TPVNPeer&, const QString&, int, bool, const QString&,
-                          bool, bool, int) {
+    Engine->OnLogin = [&](TParvaneNetwork* e, const TPVNProfile&, const QString&) {
         ++logins;
         e->Logout();
     };

@@ -88,14 +88,14 @@ TEST(ProtocolRecords, PresenceWithoutAnAddressListStandsOnItsMainAddressAndNoTit
         ASSERT_EQ(presence.has_value(), c.bRead) << c.text;
         if (!presence)
             continue;
-        EXPECT_EQ(presence->Peer, (TPVNPeer{"h", "PC1", "X"})) << c.text;
+        EXPECT_EQ(presence->Profile.Peer, (TPVNPeer{"h", "PC1", "X"})) << c.text;
         EXPECT_EQ(presence->IPList, QString::fromUtf8(c.ipList)) << c.text;
-        EXPECT_EQ(presence->AbsenceTitle, QString::fromUtf8(c.title)) << c.text;
-        EXPECT_EQ(presence->Version, 2200);
-        EXPECT_TRUE(presence->Absence);
-        EXPECT_FALSE(presence->Menu);
-        EXPECT_EQ(presence->Chat, c.bChat) << c.text;
-        EXPECT_EQ(presence->FTPPort, c.iPort) << c.text;
+        EXPECT_EQ(presence->Profile.AbsenceTitle, QString::fromUtf8(c.title)) << c.text;
+        EXPECT_EQ(presence->Profile.Version, 2200);
+        EXPECT_TRUE(presence->Profile.Absence);
+        EXPECT_FALSE(presence->Profile.Menu);
+        EXPECT_EQ(presence->Profile.Chat, c.bChat) << c.text;
+        EXPECT_EQ(presence->Profile.FTPPort, c.iPort) << c.text;
     }
 }
 

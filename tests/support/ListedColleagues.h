@@ -26,8 +26,15 @@ inline TListedColleagues LongNamedColleaguesListed(TMainForm& main)
     QStringList machines;
     for (int i = 0; i < colleagues.names.size(); ++i) {
         machines << QStringLiteral("PVHOST%1").arg(i + 2);
-        main.PVNLogin(main.PVN.get(), {colleagues.names[i], machines.last(), QStringLiteral("Parvane2")},
-                      QStringLiteral("198.18.0.%1").arg(i + 2), 2200, false, QString(), false, false, 0);
+        main.PVNLogin(main.PVN.get(),
+                      {{colleagues.names[i], machines.last(), QStringLiteral("Parvane2")},
+                       2200,
+                       false,
+                       QString(),
+                       false,
+                       false,
+                       0},
+                      QStringLiteral("198.18.0.%1").arg(i + 2));
     }
     colleagues.sMachines = machines.join(QStringLiteral("&|"));
     colleagues.sDiscriminations =

@@ -96,7 +96,8 @@ public:
                              const QString& title, bool menu, bool chat, int port, const QString& sender)
     {
         e.LoginUserSet(
-            TPVNPresence{{handle, machine, dis}, ipList, version, absence, title, menu, chat, port}, sender);
+            TPVNPresence{{{handle, machine, dis}, version, absence, title, menu, chat, port}, ipList},
+            sender);
     }
     static void LoginUserDelete(TParvaneNetwork& e, const QString& machine, const QString& dis)
     {

@@ -258,16 +258,18 @@ private:
         using S = const QString&;
         using P = const TPVNPeer&;
         // The printed fields keep the order the scripts read: an info change leads with the machine.
-        E.OnLogin = [](TParvaneNetwork*, P p, S ip, int v, bool a, S t, bool menu, bool chat, int port) {
-            PrintEvent("OnLogin", p.HandleName, p.MachineName, ip, p.Discrimination, v, a, t, menu, chat,
-                       port);
+        E.OnLogin = [](TParvaneNetwork*, const TPVNProfile& f, S ip) {
+            const TPVNPeer& p = f.Peer;
+            PrintEvent("OnLogin", p.HandleName, p.MachineName, ip, p.Discrimination, f.Version, f.Absence,
+                       f.AbsenceTitle, f.Menu, f.Chat, f.FTPPort);
         };
         E.OnLogout = [](TParvaneNetwork*, P p, S ip) {
             PrintEvent("OnLogout", p.HandleName, p.MachineName, ip, p.Discrimination);
         };
-        E.OnInfoChange = [](TParvaneNetwork*, P p, S ip, int v, bool a, S t, bool menu, bool chat, int port) {
-            PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, v, a, t, menu, chat,
-                       port);
+        E.OnInfoChange = [](TParvaneNetwork*, const TPVNProfile& f, S ip) {
+            const TPVNPeer& p = f.Peer;
+            PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, f.Version,
+                       f.Absence, f.AbsenceTitle, f.Menu, f.Chat, f.FTPPort);
         };
         E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, S h, S m, S d, S time) {
             PrintEvent("OnMessage", msg, id, letter, h, m, d, time);
@@ -426,10 +428,11 @@ private:
         const int index = a.value(0).toInt(&ok);
         if (a.size() != 1 || !ok)
             return PrintLine({QStringLiteral("error"), QStringLiteral("index")});
-        const TPVN_LoginUserInformation u = E.GetLoginUser(index);
-        PrintLine({QStringLiteral("user"), Field(u.Handle), Field(u.Machine), Field(IPListText(u.IPAddress)),
-                   Field(u.Discrimination), Field(u.Version), Field(u.Absence), Field(u.AbsenceTitle),
-                   Field(u.Menu), Field(u.Chat), Field(u.FTPPort)});
+        const TPVN_LoginUserInformation entry = E.GetLoginUser(index);
+        const TPVNProfile& u = entry.Profile;
+        PrintLine({QStringLiteral("user"), Field(u.Peer.HandleName), Field(u.Peer.MachineName),
+                   Field(IPListText(entry.IPAddress)), Field(u.Peer.Discrimination), Field(u.Version),
+                   Field(u.Absence), Field(u.AbsenceTitle), Field(u.Menu), Field(u.Chat), Field(u.FTPPort)});
     }
 
     void Recv(const Args& a)
