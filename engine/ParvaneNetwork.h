@@ -72,14 +72,12 @@ using TPVNLogoutEvent =
 using TPVNInfoChangeEvent = TPVNLoginEvent;
 using TPVNMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID, bool Letter,
-                       const QString& HandleName, const QString& MachineName, const QString& Discrimination,
-                       const QString& RecvTime)>;
+                       const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNMessageOkEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const TPVNPeer& Peer)>;
 using TPVNMessageOpenEvent = TPVNMessageOkEvent;
-using TPVNAbsenceMessageEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
+using TPVNAbsenceMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage,
+                                                   const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNMenuRequestEvent = std::function<void(TParvaneNetwork* Sender, const QString& HandleName,
                                                 const QString& MachineName, const QString& Discrimination)>;
 using TPVNMenuNothingEvent = TPVNMenuRequestEvent;
@@ -100,9 +98,9 @@ using TPVNInputReturnEvent = std::function<void(TParvaneNetwork* Sender, const Q
 using TPVNInputMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& HandleName,
                        const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
-using TPVNChatMessageEvent = std::function<void(
-    TParvaneNetwork* Sender, const QString& Message, const QString& MessageID, const QString& HandleName,
-    const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
+using TPVNChatMessageEvent =
+    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
+                       const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNFileSendSocketChange =
     std::function<void(TParvaneNetwork* Sender, int BeforeSocketNo, int AfterSocketNo)>;
 using TPVNFileSendStartEvent =

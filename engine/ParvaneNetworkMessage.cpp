@@ -200,8 +200,9 @@ void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
     if (OnAbsenceMessage)
-        OnAbsenceMessage(this, record[TField::AbsenceMessage], record[TField::Handle],
-                         record[TField::Machine], record[TField::Discrimination], ReceiveTime());
+        OnAbsenceMessage(this, record[TField::AbsenceMessage],
+                         {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                         ReceiveTime());
 }
 
 void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
@@ -304,8 +305,9 @@ void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
     SendMessageOk(record[TField::MessageID], record[TField::Address], record[TField::Discrimination]);
     if (OnMessage)
         OnMessage(this, record[TField::Message], record[TField::MessageID],
-                  record[TField::Letter] == QStringLiteral("1"), record[TField::Handle],
-                  record[TField::Machine], record[TField::Discrimination], ReceiveTime());
+                  record[TField::Letter] == QStringLiteral("1"),
+                  {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                  ReceiveTime());
 }
 
 void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)

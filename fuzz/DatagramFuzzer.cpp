@@ -109,12 +109,12 @@ void BindHandlers(TParvaneNetwork& e)
         TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, title);
         React(s, p.MachineName, p.Discrimination);
     };
-    e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const QString& hdl,
-                     const QString& mch, const QString& dis, const QString& time) {
-        TouchAll(msg, id, hdl, mch, dis, time);
+    e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const TPVNPeer& p,
+                     const QString& time) {
+        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination, time);
         // The receive window reports the message as read.
-        s->MessageOpen(id, mch, dis);
-        React(s, mch, dis);
+        s->MessageOpen(id, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
     auto receipt = [](TParvaneNetwork* s, const QString& id, const TPVNPeer& p) {
         TouchAll(id, p.HandleName, p.MachineName, p.Discrimination);
@@ -122,10 +122,9 @@ void BindHandlers(TParvaneNetwork& e)
     };
     e.OnMessageOk = receipt;
     e.OnMessageOpen = receipt;
-    e.OnAbsenceMessage = [](TParvaneNetwork* s, const QString& msg, const QString& hdl, const QString& mch,
-                            const QString& dis, const QString& time) {
-        TouchAll(msg, hdl, mch, dis, time);
-        React(s, mch, dis);
+    e.OnAbsenceMessage = [](TParvaneNetwork* s, const QString& msg, const TPVNPeer& p, const QString& time) {
+        TouchAll(msg, p.HandleName, p.MachineName, p.Discrimination, time);
+        React(s, p.MachineName, p.Discrimination);
     };
     auto menu = [](TParvaneNetwork* s, const QString& hdl, const QString& mch, const QString& dis) {
         TouchAll(hdl, mch, dis);
@@ -158,10 +157,10 @@ void BindHandlers(TParvaneNetwork& e)
         TouchAll(msg, hdl, mch, dis, time);
         React(s, mch, dis);
     };
-    e.OnChatMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, const QString& hdl,
-                         const QString& mch, const QString& dis, const QString& time) {
-        TouchAll(msg, id, hdl, mch, dis, time);
-        React(s, mch, dis);
+    e.OnChatMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, const TPVNPeer& p,
+                         const QString& time) {
+        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination, time);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnErrorRecvOverflow = [](TParvaneNetwork*) { gSink = gSink + 1; };
     e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const QString& mch,

@@ -10,8 +10,8 @@ inline void RecordMessageEvents(TParvaneNetwork& engine, QStringList& log)
     auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
     auto line = [&log](QStringList parts) { log.append(parts.join(QLatin1Char('|'))); };
     engine.OnMessage = [=](TParvaneNetwork*, const QString& m, const QString& id, bool letter,
-                           const QString& h, const QString& mc, const QString& d, const QString& t) {
-        line({"Message", m, id, b(letter), h, mc, d, t});
+                           const TPVNPeer& p, const QString& t) {
+        line({"Message", m, id, b(letter), p.HandleName, p.MachineName, p.Discrimination, t});
     };
     engine.OnMessageOk = [=](TParvaneNetwork*, const QString& id, const TPVNPeer& p) {
         line({"MessageOk", id, p.HandleName, p.MachineName, p.Discrimination});
@@ -19,9 +19,8 @@ inline void RecordMessageEvents(TParvaneNetwork& engine, QStringList& log)
     engine.OnMessageOpen = [=](TParvaneNetwork*, const QString& id, const TPVNPeer& p) {
         line({"MessageOpen", id, p.HandleName, p.MachineName, p.Discrimination});
     };
-    engine.OnAbsenceMessage = [=](TParvaneNetwork*, const QString& m, const QString& h, const QString& mc,
-                                  const QString& d, const QString& t) {
-        line({"AbsenceMessage", m, h, mc, d, t});
+    engine.OnAbsenceMessage = [=](TParvaneNetwork*, const QString& m, const TPVNPeer& p, const QString& t) {
+        line({"AbsenceMessage", m, p.HandleName, p.MachineName, p.Discrimination, t});
     };
     engine.OnMenuNothing = [=](TParvaneNetwork*, const QString& h, const QString& mc, const QString& d) {
         line({"MenuNothing", h, mc, d});

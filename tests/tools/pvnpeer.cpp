@@ -269,8 +269,8 @@ private:
             PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, v, a, t, menu, chat,
                        port);
         };
-        E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, S h, S m, S d, S time) {
-            PrintEvent("OnMessage", msg, id, letter, h, m, d, time);
+        E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, P p, S time) {
+            PrintEvent("OnMessage", msg, id, letter, p.HandleName, p.MachineName, p.Discrimination, time);
         };
         E.OnMessageOk = [](TParvaneNetwork*, S id, P p) {
             PrintEvent("OnMessageOk", id, p.HandleName, p.MachineName, p.Discrimination);
@@ -278,8 +278,8 @@ private:
         E.OnMessageOpen = [](TParvaneNetwork*, S id, P p) {
             PrintEvent("OnMessageOpen", id, p.HandleName, p.MachineName, p.Discrimination);
         };
-        E.OnAbsenceMessage = [](TParvaneNetwork*, S msg, S h, S m, S d, S time) {
-            PrintEvent("OnAbsenceMessage", msg, h, m, d, time);
+        E.OnAbsenceMessage = [](TParvaneNetwork*, S msg, P p, S time) {
+            PrintEvent("OnAbsenceMessage", msg, p.HandleName, p.MachineName, p.Discrimination, time);
         };
         E.OnMenuRequest = [](TParvaneNetwork*, S h, S m, S d) { PrintEvent("OnMenuRequest", h, m, d); };
         E.OnMenuNothing = [](TParvaneNetwork*, S h, S m, S d) { PrintEvent("OnMenuNothing", h, m, d); };
@@ -298,8 +298,8 @@ private:
         E.OnInputMessage = [](TParvaneNetwork*, S msg, S h, S m, S d, S time) {
             PrintEvent("OnInputMessage", msg, h, m, d, time);
         };
-        E.OnChatMessage = [](TParvaneNetwork*, S msg, S id, S h, S m, S d, S time) {
-            PrintEvent("OnChatMessage", msg, id, h, m, d, time);
+        E.OnChatMessage = [](TParvaneNetwork*, S msg, S id, P p, S time) {
+            PrintEvent("OnChatMessage", msg, id, p.HandleName, p.MachineName, p.Discrimination, time);
         };
         E.OnFileSendSocketChange = [](TParvaneNetwork*, int before, int after) {
             PrintEvent("OnFileSendSocketChange", before, after);
