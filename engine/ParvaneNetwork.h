@@ -78,26 +78,20 @@ using TPVNMessageOkEvent =
 using TPVNMessageOpenEvent = TPVNMessageOkEvent;
 using TPVNAbsenceMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage,
                                                    const TPVNPeer& Peer, const QString& RecvTime)>;
-using TPVNMenuRequestEvent = std::function<void(TParvaneNetwork* Sender, const QString& HandleName,
-                                                const QString& MachineName, const QString& Discrimination)>;
+using TPVNMenuRequestEvent = std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer)>;
 using TPVNMenuNothingEvent = TPVNMenuRequestEvent;
-using TPVNInputSelectEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& SelectList,
-                       const QString& SelectReturn, const QString& SelectDiscrimination,
-                       const QString& HandleName, const QString& MachineName, const QString& Discrimination)>;
+using TPVNInputSelectEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                                const QString& SelectList, const QString& SelectReturn,
+                                                const QString& SelectDiscrimination, const TPVNPeer& Peer)>;
 using TPVNInputLineEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageLine,
-                       const QString& LineDiscrimination, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, bool Password)>;
-using TPVNInputTextEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& TextDiscrimination,
-                       const QString& HandleName, const QString& MachineName, const QString& Discrimination)>;
+                       const QString& LineDiscrimination, const TPVNPeer& Peer, bool Password)>;
+using TPVNInputTextEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                              const QString& TextDiscrimination, const TPVNPeer& Peer)>;
 using TPVNInputReturnEvent = std::function<void(TParvaneNetwork* Sender, const QString& InputDiscrimination,
-                                                const QString& InputReturn, const QString& HandleName,
-                                                const QString& MachineName, const QString& Discrimination)>;
-using TPVNInputMessageEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
+                                                const QString& InputReturn, const TPVNPeer& Peer)>;
+using TPVNInputMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                                 const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNChatMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
                        const TPVNPeer& Peer, const QString& RecvTime)>;

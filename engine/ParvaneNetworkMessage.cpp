@@ -208,7 +208,8 @@ void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
     if (FMenu && OnMenuRequest)
-        OnMenuRequest(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+        OnMenuRequest(this,
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
     else
         RequestAnswerQueue(TRequestAnswer::MenuNothing, record.Sender, record[TField::Address],
                            record[TField::Discrimination]);
@@ -297,7 +298,8 @@ void TParvaneNetwork::RequestAnswersDue()
 void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
     if (OnMenuNothing)
-        OnMenuNothing(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+        OnMenuNothing(this,
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
@@ -328,37 +330,39 @@ void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
     if (OnInputSelect)
         OnInputSelect(this, record[TField::Message], record[TField::SelectList], record[TField::InputReturn],
-                      record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
-                      record[TField::Discrimination]);
+                      record[TField::InputDiscrimination],
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
     if (OnInputLine)
         OnInputLine(this, record[TField::Message], record[TField::MessageLine],
-                    record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
-                    record[TField::Discrimination], LooseInteger(record[TField::Password]) != 0);
+                    record[TField::InputDiscrimination],
+                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                    LooseInteger(record[TField::Password]) != 0);
 }
 
 void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
     if (OnInputText)
         OnInputText(this, record[TField::Message], record[TField::InputDiscrimination],
-                    record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
     if (OnInputReturn)
         OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn],
-                      record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
     if (OnInputMessage)
-        OnInputMessage(this, record[TField::Message], record[TField::Handle], record[TField::Machine],
-                       record[TField::Discrimination], ReceiveTime());
+        OnInputMessage(this, record[TField::Message],
+                       {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                       ReceiveTime());
 }
 
 bool TParvaneNetwork::SendHistoryInUse(int iSlot) const

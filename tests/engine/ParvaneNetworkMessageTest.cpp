@@ -587,8 +587,8 @@ TEST_F(MessageWireTest, MenuRequestIsRefusedUnlessThisCopyServesMenus)
         QStringLiteral("PVMESSAGE:MENU_NOTHING&|%1&|PeerApp&|送信者&|PVHOST1&|Parvane2").arg(other);
 
     // Menu off, whether or not anyone listens.
-    engine->OnMenuRequest = [&](TParvaneNetwork*, const QString& h, const QString& m, const QString& d) {
-        requests.append(h + "|" + m + "|" + d);
+    engine->OnMenuRequest = [&](TParvaneNetwork*, const TPVNPeer& p) {
+        requests.append(p.HandleName + "|" + p.MachineName + "|" + p.Discrimination);
     };
     ASSERT_TRUE(peer->Send(check));
     auto answer = Await(QStringLiteral("PVMESSAGE:MENU_NOTHING"));
@@ -607,8 +607,8 @@ TEST_F(MessageWireTest, MenuRequestIsRefusedUnlessThisCopyServesMenus)
 
     // Menu on and served: the request goes to the handler and is not refused.
     peer->Received().clear();
-    engine->OnMenuRequest = [&](TParvaneNetwork*, const QString& h, const QString& m, const QString& d) {
-        requests.append(h + "|" + m + "|" + d);
+    engine->OnMenuRequest = [&](TParvaneNetwork*, const TPVNPeer& p) {
+        requests.append(p.HandleName + "|" + p.MachineName + "|" + p.Discrimination);
     };
     ASSERT_TRUE(peer->Send(check));
     ASSERT_TRUE(WaitUntil([&] { return !requests.isEmpty(); }));
