@@ -115,9 +115,10 @@ using TPVNFileRecvingEvent = std::function<void(
     const QString& Discrimination, const QString& FileName, qint64 iRecvSize, qint64 iFileSize)>;
 using TPVNIPAddressChange = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNFileRecvEndEvent = TPVNFileSendStartEvent;
-using TPVNErrorSendEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
-                       const QString& MachineName, const QString& Discrimination)>;
+// Peer is the destination as MessageSend was given it (machine name or address)
+// with the handle the table lists under that name at the time-out, else none.
+using TPVNErrorSendEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                              const QString& MessageID, const TPVNPeer& Peer)>;
 using TPVNErrorRecvOverflow = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNErrorFileSendEvent = std::function<void(
     TParvaneNetwork* Sender, int SocketNo, const QString& HandleName, const QString& MachineName,

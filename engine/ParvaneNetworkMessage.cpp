@@ -391,6 +391,10 @@ void TParvaneNetwork::SendHistoryTimeout(int iSlot)
     // Freed before the event, so a handler that sends again may take this slot.
     const TPVN_SendHistory slot = PVS_SendHistory[static_cast<std::size_t>(iSlot)];
     SendHistoryFree(iSlot);
-    if (OnErrorSend)
-        OnErrorSend(this, slot.Message, slot.MessageID, slot.HostName, slot.Discrimination);
+    if (!OnErrorSend)
+        return;
+    // The slot keeps no handle: the table tells it while the peer is listed under that name.
+    const int found = LoginUserIndex(slot.HostName, slot.Discrimination);
+    const QString handle = found < 0 ? QString() : FLoginUser[static_cast<std::size_t>(found)].Handle;
+    OnErrorSend(this, slot.Message, slot.MessageID, {handle, slot.HostName, slot.Discrimination});
 }

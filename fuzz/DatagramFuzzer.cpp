@@ -160,8 +160,9 @@ void BindHandlers(TParvaneNetwork& e)
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnErrorRecvOverflow = [](TParvaneNetwork*) { gSink = gSink + 1; };
-    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const QString& mch,
-                       const QString& dis) { TouchAll(msg, id, mch, dis); };
+    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const TPVNPeer& p) {
+        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination);
+    };
 }
 
 // What must hold between any two datagrams, whatever peers sent. Not instrumented:

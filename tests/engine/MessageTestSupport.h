@@ -42,8 +42,7 @@ inline void RecordMessageEvents(TParvaneNetwork& engine, QStringList& log)
     engine.OnInputMessage = [=](TParvaneNetwork*, const QString& m, const TPVNPeer& p, const QString& t) {
         line({"InputMessage", m, p.HandleName, p.MachineName, p.Discrimination, t});
     };
-    engine.OnErrorSend = [=](TParvaneNetwork*, const QString& m, const QString& id, const QString& mc,
-                             const QString& d) {
-        line({"ErrorSend", m, id, mc, d});
+    engine.OnErrorSend = [=](TParvaneNetwork*, const QString& m, const QString& id, const TPVNPeer& p) {
+        line({"ErrorSend", m, id, p.HandleName, p.MachineName, p.Discrimination});
     };
 }

@@ -332,8 +332,8 @@ private:
         E.OnFileRecvEnd = [](TParvaneNetwork*, int s, S h, S m, S d, S f) {
             PrintEvent("OnFileRecvEnd", s, h, m, d, f);
         };
-        E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, S m, S d) {
-            PrintEvent("OnErrorSend", msg, id, m, d);
+        E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, P p) {
+            PrintEvent("OnErrorSend", msg, id, p.HandleName, p.MachineName, p.Discrimination);
         };
         E.OnErrorRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorRecvOverflow"); };
         E.OnErrorFileRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorFileRecvOverflow"); };
