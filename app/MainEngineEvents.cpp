@@ -189,12 +189,11 @@ void TMainForm::PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString&)
 }
 
 void TMainForm::PVNMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, bool Letter,
-                           const QString& HandleName, const QString& MachineName,
-                           const QString& Discrimination, const QString& RecvTime)
+                           const TPeer& Peer, const QString& RecvTime)
 {
     // A sender without a machine name could be neither queued (it marks an empty
     // slot) nor answered with a receipt.
-    if (MachineName.isEmpty())
+    if (Peer.MachineName.isEmpty())
         return;
     // The warning comes while the oldest message is still there. It waits for no
     // answer here, so arrivals go on while it is open; where its box does wait (no
@@ -202,17 +201,18 @@ void TMainForm::PVNMessage(TParvaneNetwork*, const QString& Message, const QStri
     // the fill are one step, so neither it nor this message is lost.
     if (MessageRecvQueue.Count() == TMessageRecvQueue::Capacity)
         WarningShow(kQueueOverflowKind, kQueueOverflow, MessageBox::MB_ICONWARNING);
-    MessageRecvQueue.Append({Message, MessageID, Letter, HandleName, MachineName, Discrimination, RecvTime});
+    MessageRecvQueue.Append(
+        {Message, MessageID, Letter, Peer.HandleName, Peer.MachineName, Peer.Discrimination, RecvTime});
     const int iWaiting = MessageRecvQueue.Count();
     UnreadStateShow();
     const bool bRecvWindow = Windows->RecvFormExists();
     if (bRecvWindow)
         emit EngineEvents.MessageArrived(iWaiting);
     if (NoticeRecv)
-        Windows->NoticeAdd(NoticeRecvText(HandleName));
+        Windows->NoticeAdd(NoticeRecvText(Peer.HandleName));
     if (CustomizeLog)
-        Windows->LogWrite(LogKindMessageRecv, HandleName, PVN->HandleName(), Message);
-    Windows->EventSoundPlay(SoundMessage, {HandleName, MachineName, Discrimination});
+        Windows->LogWrite(LogKindMessageRecv, Peer.HandleName, PVN->HandleName(), Message);
+    Windows->EventSoundPlay(SoundMessage, Peer);
     if (AnimationMouse != 0)
         Windows->MouseAnimationStart(AnimationMouse);
     if (CustomizeAutoRecv && !bRecvWindow && (!CustomizeAutoRecvAbsence || !PVN->Absence()))
@@ -225,24 +225,22 @@ void TMainForm::PVNMessageOpen(TParvaneNetwork*, const QString&, const TPeer& Pe
         Windows->NoticeAdd(NoticeMessageOpenText(Peer.HandleName));
 }
 
-void TMainForm::PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const QString& HandleName,
-                                  const QString& MachineName, const QString& Discrimination,
+void TMainForm::PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const TPeer& Peer,
                                   const QString& RecvTime)
 {
-    if (!PrAbsenceRequests.Answered(MachineName, Discrimination))
+    if (!PrAbsenceRequests.Answered(Peer.MachineName, Peer.Discrimination))
         return;
     if (AbsenceMessage == TParvaneNetwork::NoAbsenceMessage) {
-        WarningShow(kNoAbsenceMessageKind, HandleName + kNoAbsenceMessage, MessageBox::MB_ICONWARNING);
+        WarningShow(kNoAbsenceMessageKind, Peer.HandleName + kNoAbsenceMessage, MessageBox::MB_ICONWARNING);
         return;
     }
-    Windows->AbsenceFormShow({HandleName, MachineName, Discrimination}, AbsenceMessage, RecvTime);
+    Windows->AbsenceFormShow(Peer, AbsenceMessage, RecvTime);
 }
 
-void TMainForm::PVNChatMessage(TParvaneNetwork*, const QString& Message, const QString&,
-                               const QString& HandleName, const QString& MachineName,
-                               const QString& Discrimination, const QString&)
+void TMainForm::PVNChatMessage(TParvaneNetwork*, const QString& Message, const QString&, const TPeer& Peer,
+                               const QString&)
 {
-    emit EngineEvents.ChatLineSaid(Message, {HandleName, MachineName, Discrimination});
+    emit EngineEvents.ChatLineSaid(Message, Peer);
 }
 
 void TMainForm::PVNIPAddressChange(TParvaneNetwork*)

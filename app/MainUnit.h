@@ -143,14 +143,11 @@ public:
     void PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress);
     void PVNInfoChange(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress);
     void PVNMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, bool Letter,
-                    const QString& HandleName, const QString& MachineName, const QString& Discrimination,
-                    const QString& RecvTime);
+                    const TPeer& Peer, const QString& RecvTime);
     void PVNMessageOpen(TParvaneNetwork*, const QString& MessageID, const TPeer& Peer);
-    void PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const QString& HandleName,
-                           const QString& MachineName, const QString& Discrimination,
+    void PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const TPeer& Peer,
                            const QString& RecvTime);
-    void PVNChatMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID,
-                        const QString& HandleName, const QString& MachineName, const QString& Discrimination,
+    void PVNChatMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, const TPeer& Peer,
                         const QString& RecvTime);
     void PVNIPAddressChange(TParvaneNetwork*);
     void PVNFileRecvStart(TParvaneNetwork*, int SocketNo, const TPeer& Peer, QString& FileName,

@@ -64,37 +64,29 @@ using TPVNLogoutEvent =
 using TPVNInfoChangeEvent = TPVNLoginEvent;
 using TPVNMessageEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID, bool Letter,
-                       const QString& HandleName, const QString& MachineName, const QString& Discrimination,
-                       const QString& RecvTime)>;
+                       const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNMessageOkEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const TPVNPeer& Peer)>;
 using TPVNMessageOpenEvent = TPVNMessageOkEvent;
-using TPVNAbsenceMessageEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
-using TPVNMenuRequestEvent = std::function<void(TParvaneNetwork* Sender, const QString& HandleName,
-                                                const QString& MachineName, const QString& Discrimination)>;
+using TPVNAbsenceMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage,
+                                                   const TPVNPeer& Peer, const QString& RecvTime)>;
+using TPVNMenuRequestEvent = std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer)>;
 using TPVNMenuNothingEvent = TPVNMenuRequestEvent;
-using TPVNInputSelectEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& SelectList,
-                       const QString& SelectReturn, const QString& SelectDiscrimination,
-                       const QString& HandleName, const QString& MachineName, const QString& Discrimination)>;
+using TPVNInputSelectEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                                const QString& SelectList, const QString& SelectReturn,
+                                                const QString& SelectDiscrimination, const TPVNPeer& Peer)>;
 using TPVNInputLineEvent =
     std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageLine,
-                       const QString& LineDiscrimination, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, bool Password)>;
-using TPVNInputTextEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& TextDiscrimination,
-                       const QString& HandleName, const QString& MachineName, const QString& Discrimination)>;
+                       const QString& LineDiscrimination, const TPVNPeer& Peer, bool Password)>;
+using TPVNInputTextEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                              const QString& TextDiscrimination, const TPVNPeer& Peer)>;
 using TPVNInputReturnEvent = std::function<void(TParvaneNetwork* Sender, const QString& InputDiscrimination,
-                                                const QString& InputReturn, const QString& HandleName,
-                                                const QString& MachineName, const QString& Discrimination)>;
-using TPVNInputMessageEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& HandleName,
-                       const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
-using TPVNChatMessageEvent = std::function<void(
-    TParvaneNetwork* Sender, const QString& Message, const QString& MessageID, const QString& HandleName,
-    const QString& MachineName, const QString& Discrimination, const QString& RecvTime)>;
+                                                const QString& InputReturn, const TPVNPeer& Peer)>;
+using TPVNInputMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                                 const TPVNPeer& Peer, const QString& RecvTime)>;
+using TPVNChatMessageEvent =
+    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
+                       const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNFileSendSocketChange =
     std::function<void(TParvaneNetwork* Sender, int BeforeSocketNo, int AfterSocketNo)>;
 using TPVNFileSendStartEvent =
@@ -112,9 +104,10 @@ using TPVNFileRecvingEvent = std::function<void(TParvaneNetwork* Sender, int Soc
                                                 const QString& FileName, qint64 iRecvSize, qint64 iFileSize)>;
 using TPVNIPAddressChange = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNFileRecvEndEvent = TPVNFileSendStartEvent;
-using TPVNErrorSendEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
-                       const QString& MachineName, const QString& Discrimination)>;
+// Peer is the destination as MessageSend was given it (machine name or address)
+// with the handle the table lists under that name at the time-out, else none.
+using TPVNErrorSendEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
+                                              const QString& MessageID, const TPVNPeer& Peer)>;
 using TPVNErrorRecvOverflow = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNErrorFileSendEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
                                                   const QString& FileName, int Error)>;

@@ -200,14 +200,16 @@ void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
     if (OnAbsenceMessage)
-        OnAbsenceMessage(this, record[TField::AbsenceMessage], record[TField::Handle],
-                         record[TField::Machine], record[TField::Discrimination], ReceiveTime());
+        OnAbsenceMessage(this, record[TField::AbsenceMessage],
+                         {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                         ReceiveTime());
 }
 
 void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
     if (FMenu && OnMenuRequest)
-        OnMenuRequest(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+        OnMenuRequest(this,
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
     else
         RequestAnswerQueue(TRequestAnswer::MenuNothing, record.Sender, record[TField::Address],
                            record[TField::Discrimination]);
@@ -296,7 +298,8 @@ void TParvaneNetwork::RequestAnswersDue()
 void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
     if (OnMenuNothing)
-        OnMenuNothing(this, record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+        OnMenuNothing(this,
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
@@ -304,8 +307,9 @@ void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
     SendMessageOk(record[TField::MessageID], record[TField::Address], record[TField::Discrimination]);
     if (OnMessage)
         OnMessage(this, record[TField::Message], record[TField::MessageID],
-                  record[TField::Letter] == QStringLiteral("1"), record[TField::Handle],
-                  record[TField::Machine], record[TField::Discrimination], ReceiveTime());
+                  record[TField::Letter] == QStringLiteral("1"),
+                  {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                  ReceiveTime());
 }
 
 void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
@@ -326,37 +330,39 @@ void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
     if (OnInputSelect)
         OnInputSelect(this, record[TField::Message], record[TField::SelectList], record[TField::InputReturn],
-                      record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
-                      record[TField::Discrimination]);
+                      record[TField::InputDiscrimination],
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
     if (OnInputLine)
         OnInputLine(this, record[TField::Message], record[TField::MessageLine],
-                    record[TField::InputDiscrimination], record[TField::Handle], record[TField::Machine],
-                    record[TField::Discrimination], LooseInteger(record[TField::Password]) != 0);
+                    record[TField::InputDiscrimination],
+                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                    LooseInteger(record[TField::Password]) != 0);
 }
 
 void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
     if (OnInputText)
         OnInputText(this, record[TField::Message], record[TField::InputDiscrimination],
-                    record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
     if (OnInputReturn)
         OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn],
-                      record[TField::Handle], record[TField::Machine], record[TField::Discrimination]);
+                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
 }
 
 void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
     if (OnInputMessage)
-        OnInputMessage(this, record[TField::Message], record[TField::Handle], record[TField::Machine],
-                       record[TField::Discrimination], ReceiveTime());
+        OnInputMessage(this, record[TField::Message],
+                       {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                       ReceiveTime());
 }
 
 bool TParvaneNetwork::SendHistoryInUse(int iSlot) const
@@ -385,6 +391,10 @@ void TParvaneNetwork::SendHistoryTimeout(int iSlot)
     // Freed before the event, so a handler that sends again may take this slot.
     const TPVN_SendHistory slot = PVS_SendHistory[static_cast<std::size_t>(iSlot)];
     SendHistoryFree(iSlot);
-    if (OnErrorSend)
-        OnErrorSend(this, slot.Message, slot.MessageID, slot.HostName, slot.Discrimination);
+    if (!OnErrorSend)
+        return;
+    // The slot keeps no handle: the table tells it while the peer is listed under that name.
+    const int found = LoginUserIndex(slot.HostName, slot.Discrimination);
+    const QString handle = found < 0 ? QString() : FLoginUser[static_cast<std::size_t>(found)].Handle;
+    OnErrorSend(this, slot.Message, slot.MessageID, {handle, slot.HostName, slot.Discrimination});
 }

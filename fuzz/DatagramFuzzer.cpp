@@ -110,12 +110,12 @@ void BindHandlers(TParvaneNetwork& e)
         TouchAll(p.HandleName, p.MachineName, ip, p.Discrimination, profile.AbsenceTitle);
         React(s, p.MachineName, p.Discrimination);
     };
-    e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const QString& hdl,
-                     const QString& mch, const QString& dis, const QString& time) {
-        TouchAll(msg, id, hdl, mch, dis, time);
+    e.OnMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, bool, const TPVNPeer& p,
+                     const QString& time) {
+        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination, time);
         // The receive window reports the message as read.
-        s->MessageOpen(id, mch, dis);
-        React(s, mch, dis);
+        s->MessageOpen(id, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
     auto receipt = [](TParvaneNetwork* s, const QString& id, const TPVNPeer& p) {
         TouchAll(id, p.HandleName, p.MachineName, p.Discrimination);
@@ -123,50 +123,47 @@ void BindHandlers(TParvaneNetwork& e)
     };
     e.OnMessageOk = receipt;
     e.OnMessageOpen = receipt;
-    e.OnAbsenceMessage = [](TParvaneNetwork* s, const QString& msg, const QString& hdl, const QString& mch,
-                            const QString& dis, const QString& time) {
-        TouchAll(msg, hdl, mch, dis, time);
-        React(s, mch, dis);
+    e.OnAbsenceMessage = [](TParvaneNetwork* s, const QString& msg, const TPVNPeer& p, const QString& time) {
+        TouchAll(msg, p.HandleName, p.MachineName, p.Discrimination, time);
+        React(s, p.MachineName, p.Discrimination);
     };
-    auto menu = [](TParvaneNetwork* s, const QString& hdl, const QString& mch, const QString& dis) {
-        TouchAll(hdl, mch, dis);
-        React(s, mch, dis);
+    auto menu = [](TParvaneNetwork* s, const TPVNPeer& p) {
+        TouchAll(p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnMenuRequest = menu;
     e.OnMenuNothing = menu;
     e.OnInputSelect = [](TParvaneNetwork* s, const QString& msg, const QString& list, const QString& ret,
-                         const QString& sel, const QString& hdl, const QString& mch, const QString& dis) {
-        TouchAll(msg, list, ret, sel, hdl, mch, dis);
-        React(s, mch, dis);
+                         const QString& sel, const TPVNPeer& p) {
+        TouchAll(msg, list, ret, sel, p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnInputLine = [](TParvaneNetwork* s, const QString& msg, const QString& line, const QString& ld,
-                       const QString& hdl, const QString& mch, const QString& dis, bool) {
-        TouchAll(msg, line, ld, hdl, mch, dis);
-        React(s, mch, dis);
+                       const TPVNPeer& p, bool) {
+        TouchAll(msg, line, ld, p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInputText = [](TParvaneNetwork* s, const QString& msg, const QString& td, const QString& hdl,
-                       const QString& mch, const QString& dis) {
-        TouchAll(msg, td, hdl, mch, dis);
-        React(s, mch, dis);
+    e.OnInputText = [](TParvaneNetwork* s, const QString& msg, const QString& td, const TPVNPeer& p) {
+        TouchAll(msg, td, p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInputReturn = [](TParvaneNetwork* s, const QString& id, const QString& ret, const QString& hdl,
-                         const QString& mch, const QString& dis) {
-        TouchAll(id, ret, hdl, mch, dis);
-        React(s, mch, dis);
+    e.OnInputReturn = [](TParvaneNetwork* s, const QString& id, const QString& ret, const TPVNPeer& p) {
+        TouchAll(id, ret, p.HandleName, p.MachineName, p.Discrimination);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnInputMessage = [](TParvaneNetwork* s, const QString& msg, const QString& hdl, const QString& mch,
-                          const QString& dis, const QString& time) {
-        TouchAll(msg, hdl, mch, dis, time);
-        React(s, mch, dis);
+    e.OnInputMessage = [](TParvaneNetwork* s, const QString& msg, const TPVNPeer& p, const QString& time) {
+        TouchAll(msg, p.HandleName, p.MachineName, p.Discrimination, time);
+        React(s, p.MachineName, p.Discrimination);
     };
-    e.OnChatMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, const QString& hdl,
-                         const QString& mch, const QString& dis, const QString& time) {
-        TouchAll(msg, id, hdl, mch, dis, time);
-        React(s, mch, dis);
+    e.OnChatMessage = [](TParvaneNetwork* s, const QString& msg, const QString& id, const TPVNPeer& p,
+                         const QString& time) {
+        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination, time);
+        React(s, p.MachineName, p.Discrimination);
     };
     e.OnErrorRecvOverflow = [](TParvaneNetwork*) { gSink = gSink + 1; };
-    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const QString& mch,
-                       const QString& dis) { TouchAll(msg, id, mch, dis); };
+    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const TPVNPeer& p) {
+        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination);
+    };
 }
 
 // What must hold between any two datagrams, whatever peers sent. Not instrumented:

@@ -558,14 +558,14 @@ protected:
     // A line said in the room by the colleague at sMachine, or by the user.
     void Say(const QString& sText, const QString& sMachine = QStringLiteral("PVHOST2"))
     {
-        FForm->PVNChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds), Handle(sMachine),
-                              sMachine, QStringLiteral("Parvane2"), QStringLiteral("t"));
+        FForm->PVNChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds),
+                              {Handle(sMachine), sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
     }
     void SayOwn(const QString& sText) { Say(sText, FForm->PVN->MachineName()); }
     void Arrive(const QString& sText)
     {
         FForm->PVNMessage(FForm->PVN.get(), sText, QStringLiteral("m%1").arg(++FIds), false,
-                          QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"),
+                          {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
                           QStringLiteral("t"));
     }
     QString Handle(const QString& sMachine) const

@@ -235,14 +235,14 @@ TEST_F(EventSoundWindowTest, TwoColleaguesWritingWithinASecondAreBothHeard)
         {"message",
          [&](const QString& sMachine, int i) {
              form.PVNMessage(form.PVN.get(), QStringLiteral("用件%1").arg(i), QStringLiteral("m%1").arg(i),
-                             false, sMachine, sMachine, QStringLiteral("Parvane2"), QStringLiteral("t"));
+                             false, {sMachine, sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
          },
          [](int) { return true; }, QStringLiteral("wave /s/message.wav")},
         {"chat line",
          [&](const QString& sMachine, int i) {
              form.PVNChatMessage(form.PVN.get(), QStringLiteral("発言%1").arg(i),
-                                 QStringLiteral("c%1").arg(i), sMachine, sMachine, QStringLiteral("Parvane2"),
-                                 QStringLiteral("t"));
+                                 QStringLiteral("c%1").arg(i),
+                                 {sMachine, sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
          },
          [](int i) { return ChatForm->wbLog->HTML().contains(QStringLiteral("発言%1").arg(i)); },
          QStringLiteral("wave /s/chat.wav")},
@@ -279,7 +279,7 @@ TEST_F(EventSoundWindowTest, AChatLineRingsAsItArrivesAndNotAtTheClose)
     form.Windows->ChatFormShow();
     ASSERT_NE(ChatForm, nullptr);
     form.PVNChatMessage(form.PVN.get(), QStringLiteral("閉じる前に"), QStringLiteral("c1"),
-                        QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"),
+                        {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
                         QStringLiteral("t"));
     EXPECT_EQ(slCalls, QStringList{QStringLiteral("wave /s/chat.wav")});
     ASSERT_TRUE(ChatForm->close());

@@ -420,8 +420,9 @@ std::unique_ptr<TProgramWindows> QueueWindows(TQueueLog& log, bool bWindowExists
 void Arrive(TMainForm& form, int i, bool bLetter = false)
 {
     form.PVNMessage(form.PVN.get(), QStringLiteral("m%1").arg(i),
-                    QStringLiteral("%1").arg(i, 12, 10, QChar(u'0')), bLetter, QStringLiteral("花子"),
-                    QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"), QStringLiteral("time"));
+                    QStringLiteral("%1").arg(i, 12, 10, QChar(u'0')), bLetter,
+                    {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                    QStringLiteral("time"));
 }
 
 TEST_F(MainFormTest, TwoHundredFiftySeventhMessageDropsTheOldestOnce)
@@ -806,7 +807,7 @@ TEST_F(MainFormTest, MessageWithoutSenderMachineIsNotQueued)
 {
     WriteIni("[Option]\r\nCustomizeStartLogin=0\r\n");
     TMainForm& form = Start();
-    form.PVNMessage(form.PVN.get(), "text", "000000000001", false, "h", "", "Parvane2", "t");
+    form.PVNMessage(form.PVN.get(), "text", "000000000001", false, {"h", "", "Parvane2"}, "t");
     EXPECT_TRUE(MessageRecvQueue.Empty());
     EXPECT_FALSE(form.miMessageRecv->isEnabled());
 }
@@ -1163,11 +1164,11 @@ TEST_F(MainFormTest, AwayAnswerOpensItsWindowOrTellsThereIsNone)
     WriteIni("[Option]\r\nCustomizeStartLogin=0\r\n");
     TMainForm& form = Start();
     form.AbsenceRequest("PVHOST2", "Parvane2");
-    form.PVNAbsenceMessage(form.PVN.get(), "Nothing", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "Nothing", {"花子", "PVHOST2", "Parvane2"}, "time");
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("花子 の不在メッセージはありません。")});
     EXPECT_TRUE(AbsenceWindowList.isEmpty());
     form.AbsenceRequest("PVHOST2", "Parvane2");
-    form.PVNAbsenceMessage(form.PVN.get(), "会議中", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "会議中", {"花子", "PVHOST2", "Parvane2"}, "time");
     ASSERT_EQ(AbsenceWindowList.size(), 1);
     auto* window = qobject_cast<TAbsenceForm*>(WindowMessage::WindowOf(AbsenceWindowList[0].Window));
     ASSERT_NE(window, nullptr);
@@ -1185,9 +1186,9 @@ TEST_F(MainFormTest, AwayAnswersShowOnlyWhenAskedForEachInAWindowOfItsOwn)
     WriteIni("[Option]\r\nCustomizeStartLogin=0\r\n");
     TMainForm& form = Start();
     for (int i = 0; i < 200; ++i) {
-        form.PVNAbsenceMessage(form.PVN.get(), "Nothing", "花子", "PVHOST2", "Parvane2", "time");
-        form.PVNAbsenceMessage(form.PVN.get(), QStringLiteral("会議中 %1").arg(i), "花子", "PVHOST2",
-                               "Parvane2", "time");
+        form.PVNAbsenceMessage(form.PVN.get(), "Nothing", {"花子", "PVHOST2", "Parvane2"}, "time");
+        form.PVNAbsenceMessage(form.PVN.get(), QStringLiteral("会議中 %1").arg(i),
+                               {"花子", "PVHOST2", "Parvane2"}, "time");
     }
     EXPECT_TRUE(FBoxes.empty());
     EXPECT_TRUE(AbsenceWindowList.isEmpty());
@@ -1195,10 +1196,10 @@ TEST_F(MainFormTest, AwayAnswersShowOnlyWhenAskedForEachInAWindowOfItsOwn)
     // Asked twice before the answers came: both answers show, each in its window.
     form.AbsenceRequest("PVHOST2", "Parvane2");
     form.AbsenceRequest("PVHOST2", "Parvane2");
-    form.PVNAbsenceMessage(form.PVN.get(), "会議中", "花子", "PVHOST2", "Parvane2", "time");
-    form.PVNAbsenceMessage(form.PVN.get(), "外出中", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "会議中", {"花子", "PVHOST2", "Parvane2"}, "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "外出中", {"花子", "PVHOST2", "Parvane2"}, "time");
     // Both requests are answered: a third answer is unasked.
-    form.PVNAbsenceMessage(form.PVN.get(), "帰宅", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "帰宅", {"花子", "PVHOST2", "Parvane2"}, "time");
     ASSERT_EQ(AbsenceWindowList.size(), 2);
     QStringList slShown;
     for (const TWindowEntry& entry : AbsenceWindowList) {
@@ -1209,7 +1210,7 @@ TEST_F(MainFormTest, AwayAnswersShowOnlyWhenAskedForEachInAWindowOfItsOwn)
     EXPECT_EQ(slShown, (QStringList{"会議中", "外出中"}));
 
     form.AbsenceRequest("PVHOST2", "Parvane2");
-    form.PVNAbsenceMessage(form.PVN.get(), "外出中", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "外出中", {"花子", "PVHOST2", "Parvane2"}, "time");
     EXPECT_EQ(AbsenceWindowList.size(), 3);
     EXPECT_TRUE(FBoxes.empty());
     EXPECT_TRUE(form.FormClose());
@@ -1231,7 +1232,7 @@ TEST_F(MainFormTest, AwayMembersOfTheChatAreAskedAndTheirAnswersShow)
     ChatForm->pmUserListPopup();
     ASSERT_TRUE(ChatForm->pmUserListAbsence->isEnabled());
     ChatForm->pmUserListAbsence->trigger();
-    form.PVNAbsenceMessage(form.PVN.get(), "会議中", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "会議中", {"花子", "PVHOST2", "Parvane2"}, "time");
     ASSERT_EQ(AbsenceWindowList.size(), 1);
     EXPECT_TRUE(FBoxes.empty());
 
@@ -1244,7 +1245,7 @@ TEST_F(MainFormTest, AwayMembersOfTheChatAreAskedAndTheirAnswersShow)
         QMouseEvent click(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &click);
     }
-    form.PVNAbsenceMessage(form.PVN.get(), "Nothing", "花子", "PVHOST2", "Parvane2", "time");
+    form.PVNAbsenceMessage(form.PVN.get(), "Nothing", {"花子", "PVHOST2", "Parvane2"}, "time");
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("花子 の不在メッセージはありません。")});
     EXPECT_EQ(AbsenceWindowList.size(), 1);
 
@@ -1931,7 +1932,7 @@ TEST_F(MainFormTest, TheOpenChatWindowHearsTheEnginesChatEvents)
     EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 2);
     EXPECT_NE(ChatForm->UserFind(QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")), nullptr);
     form.PVNChatMessage(form.PVN.get(), QStringLiteral("三時に集合です"), QStringLiteral("1"),
-                        QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"),
+                        {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
                         QStringLiteral("t"));
     ASSERT_TRUE(WaitFor([] { return ViewText().contains(QStringLiteral("三時に集合です")); }));
     form.PVNLogout(form.PVN.get(),

@@ -63,7 +63,7 @@ protected:
     void Arrive(const QString& sText, bool bLetter = false)
     {
         FForm->PVNMessage(FForm->PVN.get(), sText, QStringLiteral("000000000001"), bLetter,
-                          QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"),
+                          {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
                           QStringLiteral("2026年01月02日 午後 3時04分05秒"));
     }
 
@@ -267,7 +267,7 @@ TEST_F(RecvWindowTest, TheHeaderNamesTheSenderWhileTheCaptionCountsTheUnread)
     const QString sSender = form.LoginUserFind(sMachine, QStringLiteral("Parvane2"))->Caption();
     for (const char* sText : {"one", "two"})
         form.PVNMessage(form.PVN.get(), QString::fromLatin1(sText), QStringLiteral("000000000001"), false,
-                        form.PVN->HandleName(), sMachine, QStringLiteral("Parvane2"),
+                        {form.PVN->HandleName(), sMachine, QStringLiteral("Parvane2")},
                         QStringLiteral("2026年01月02日 午後 3時04分05秒"));
     form.miMessageRecvClick();
     ASSERT_NE(RecvForm, nullptr);
@@ -302,8 +302,9 @@ TEST_F(RecvWindowLanTest, OpeningALetterDroppedFromTheQueueActsOnThatLetterOnly)
     ASSERT_EQ(RecvForm->View(), TRecvView::SealedNoPassword);
     for (int i = 0; i < TMessageRecvQueue::Capacity; ++i)
         form.PVNMessage(form.PVN.get(), QStringLiteral("m%1").arg(i),
-                        QStringLiteral("9%1").arg(i, 11, 10, QChar(u'0')), false, QStringLiteral("次郎"),
-                        QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"), QStringLiteral("time"));
+                        QStringLiteral("9%1").arg(i, 11, 10, QChar(u'0')), false,
+                        {QStringLiteral("次郎"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                        QStringLiteral("time"));
     ASSERT_EQ(MessageRecvQueue.Head().sMessage, QStringLiteral("m0"));
 
     RecvForm->btLetterOpen2->click();

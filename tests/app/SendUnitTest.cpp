@@ -149,7 +149,7 @@ TEST_F(SendWindowTest, ALongHandleNameEndsInAnEllipsisInTheHeaders)
         EXPECT_TRUE(TestSupport::HeaderEndsInACutName(send->laTitle,
                                                       QStringLiteral("メッセージ送信 (送信先:"), sLong));
         form.PVNMessage(form.PVN.get(), QStringLiteral("本文"), QStringLiteral("00000000000%1").arg(iPeer),
-                        false, sLong, sMachine, "Parvane2",
+                        false, {sLong, sMachine, "Parvane2"},
                         QStringLiteral("2026年01月02日 午後 3時04分05秒"));
         form.miMessageRecvClick();
         ASSERT_NE(RecvForm, nullptr);

@@ -192,8 +192,8 @@ TEST_F(Datagrams, LineBreaksAndTheEscapeBothArriveAsLineBreaks)
 {
     LogIn();
     QString seen;
-    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString& message, const QString&, const QString&,
-                                const QString&, const QString&, const QString&) { seen = message; };
+    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString& message, const QString&, const TPVNPeer&,
+                                const QString&) { seen = message; };
     ASSERT_TRUE(Engine->ChatLogin());
     Peer.ReceiveAll(200);
     PeerSends(QStringLiteral("PVMESSAGE:CHAT_MESSAGE&|花子&|PVHOST2&|198.18.0.2&|Parvane2&|id&|a\r\nb\\|c"),
@@ -238,8 +238,8 @@ TEST_F(Datagrams, RepeatedPacketIdIsDroppedUntilElevenOthersCame)
     ASSERT_TRUE(Engine->ChatLogin());
     Peer.ReceiveAll(200);
     int lines = 0;
-    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString&, const QString&, const QString&,
-                                const QString&, const QString&, const QString&) { ++lines; };
+    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString&, const QString&, const TPVNPeer&,
+                                const QString&) { ++lines; };
     const QString chat =
         QStringLiteral("PVMESSAGE:CHAT_MESSAGE&|花子&|PVHOST2&|198.18.0.2&|Parvane2&|id&|hi");
     auto sendAndCount = [&](int id) {
@@ -950,8 +950,7 @@ protected:
     void SetUp() override
     {
         Reassembling::SetUp();
-        Engine->OnMessage = [this](TParvaneNetwork*, const QString&, const QString& id, bool, const QString&,
-                                   const QString&, const QString&,
+        Engine->OnMessage = [this](TParvaneNetwork*, const QString&, const QString& id, bool, const TPVNPeer&,
                                    const QString&) { FShown.push_back(id.toStdString()); };
     }
     // The receipts on the wire, by message id.

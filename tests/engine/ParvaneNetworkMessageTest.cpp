@@ -244,7 +244,7 @@ TEST_F(MessageWireTest, UnansweredMessageIsReportedOnceAndALateReceiptStillArriv
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     PumpFor(kShortTimeoutMs + 300);
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|届かない|%1|%2|PeerApp").arg(id, other)});
+              QStringList{QStringLiteral("ErrorSend|届かない|%1||%2|PeerApp").arg(id, other)});
 
     ASSERT_TRUE(peer->Send(
         QStringLiteral("PVMESSAGE:MESSAGE_OK&|%1&|Parvane2&|相手&|PVHOST2&|PeerApp&|%2").arg(own, id)));
@@ -261,7 +261,68 @@ TEST_F(MessageWireTest, TheSlotReportsTheDestinationAsTheCallerGaveIt)
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|x|%1|PVHOST2|PeerApp").arg(id)});
+              QStringList{QStringLiteral("ErrorSend|x|%1|相手|PVHOST2|PeerApp").arg(id)});
+}
+
+struct UnansweredCase {
+    const char* Name;
+    const char* Host; // %1 the peer's machine name, %2 its address
+    const char* Discrimination;
+    const char* Handle; // what the report names the peer
+};
+
+void PrintTo(const UnansweredCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class UnansweredMessage : public MessageWireTest {
+protected:
+    // A message to sHost waits in a slot whose time-out comes at once.
+    void TimeOut(const QString& sHost, const QString& sDiscrimination)
+    {
+        constexpr int kSlot = 7;
+        TParvaneNetworkSeam::SetSendHistory(
+            *engine, kSlot,
+            TPVN_SendHistory{QStringLiteral("x"), QStringLiteral("id0000000001"), sHost, sDiscrimination});
+        TParvaneNetworkSeam::SetSendTimeout(*engine, 50);
+        TParvaneNetworkSeam::StartSendTimeout(*engine, kSlot);
+    }
+};
+
+class UnansweredCases : public UnansweredMessage, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(UnansweredCases, TheReportNamesTheHandleTheTableListsForTheDestination)
+{
+    const UnansweredCase& c = GetParam();
+    const QString host = QString::fromUtf8(c.Host)
+                             .replace(QStringLiteral("%1"), FLan->MachineName(1))
+                             .replace(QStringLiteral("%2"), other);
+    TimeOut(host, QString::fromUtf8(c.Discrimination));
+    ASSERT_TRUE(AwaitEvent("ErrorSend"));
+    EXPECT_EQ(EventsStartingWith("ErrorSend"),
+              QStringList{QStringLiteral("ErrorSend|x|id0000000001|%1|%2|%3")
+                              .arg(QString::fromUtf8(c.Handle), host, QString::fromUtf8(c.Discrimination))});
+}
+
+const UnansweredCase kUnansweredCases[] = {
+    {"ListedMachine", "%1", "PeerApp", "相手"},
+    {"ListedMachineOtherIdentifier", "%1", "Other", ""},
+    {"UnlistedMachine", "PVHOST9", "PeerApp", ""},
+    {"Address", "%2", "PeerApp", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Destinations, UnansweredCases, ::testing::ValuesIn(kUnansweredCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UnansweredMessage, APeerThatLoggedOutSinceIsReportedWithoutAHandle)
+{
+    ASSERT_TRUE(peer->Send(QStringLiteral("PVMESSAGE:LOGOUT&|%1&|%2").arg(FLan->MachineName(1), kPeerId)));
+    ASSERT_TRUE(WaitUntil([this] { return engine->LoginCount() == 1; }));
+    TimeOut(FLan->MachineName(1), kPeerId);
+    ASSERT_TRUE(AwaitEvent("ErrorSend"));
+    EXPECT_EQ(EventsStartingWith("ErrorSend"),
+              QStringList{QStringLiteral("ErrorSend|x|id0000000001||%1|PeerApp").arg(FLan->MachineName(1))});
 }
 
 TEST_F(MessageWireTest, AReceiptFreesOnlyTheSlotOfItsIdentifier)
@@ -277,7 +338,7 @@ TEST_F(MessageWireTest, AReceiptFreesOnlyTheSlotOfItsIdentifier)
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     PumpFor(kShortTimeoutMs + 300);
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|one|%1|%2|PeerApp").arg(first, other)});
+              QStringList{QStringLiteral("ErrorSend|one|%1||%2|PeerApp").arg(first, other)});
 }
 
 TEST_F(MessageWireTest, AReceiptForAnotherCopyDoesNotEndTheWait)
@@ -587,8 +648,8 @@ TEST_F(MessageWireTest, MenuRequestIsRefusedUnlessThisCopyServesMenus)
         QStringLiteral("PVMESSAGE:MENU_NOTHING&|%1&|PeerApp&|送信者&|PVHOST1&|Parvane2").arg(other);
 
     // Menu off, whether or not anyone listens.
-    engine->OnMenuRequest = [&](TParvaneNetwork*, const QString& h, const QString& m, const QString& d) {
-        requests.append(h + "|" + m + "|" + d);
+    engine->OnMenuRequest = [&](TParvaneNetwork*, const TPVNPeer& p) {
+        requests.append(p.HandleName + "|" + p.MachineName + "|" + p.Discrimination);
     };
     ASSERT_TRUE(peer->Send(check));
     auto answer = Await(QStringLiteral("PVMESSAGE:MENU_NOTHING"));
@@ -607,8 +668,8 @@ TEST_F(MessageWireTest, MenuRequestIsRefusedUnlessThisCopyServesMenus)
 
     // Menu on and served: the request goes to the handler and is not refused.
     peer->Received().clear();
-    engine->OnMenuRequest = [&](TParvaneNetwork*, const QString& h, const QString& m, const QString& d) {
-        requests.append(h + "|" + m + "|" + d);
+    engine->OnMenuRequest = [&](TParvaneNetwork*, const TPVNPeer& p) {
+        requests.append(p.HandleName + "|" + p.MachineName + "|" + p.Discrimination);
     };
     ASSERT_TRUE(peer->Send(check));
     ASSERT_TRUE(WaitUntil([&] { return !requests.isEmpty(); }));
@@ -828,7 +889,7 @@ TEST_F(MessageWireTest, EndingTheServiceLeavesPendingTimeOutsRunning)
     engine->ServiceEnd();
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|x|%1|%2|PeerApp").arg(id, other)});
+              QStringList{QStringLiteral("ErrorSend|x|%1||%2|PeerApp").arg(id, other)});
 }
 
 const QString kOpenCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|%2&|%3&|%4&|%5");
@@ -913,8 +974,8 @@ TEST_F(MessageWireTest, MessagesToAPeerWithoutMachineNameAreEachWatched)
     PumpFor(kShortTimeoutMs);
     QStringList reported = EventsStartingWith("ErrorSend");
     reported.sort();
-    EXPECT_EQ(reported, (QStringList{QStringLiteral("ErrorSend|one|%1||PeerApp").arg(first),
-                                     QStringLiteral("ErrorSend|two|%1||PeerApp").arg(second)}));
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("ErrorSend|one|%1|相手||PeerApp").arg(first),
+                                     QStringLiteral("ErrorSend|two|%1|相手||PeerApp").arg(second)}));
 }
 
 } // namespace

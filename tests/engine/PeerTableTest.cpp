@@ -463,9 +463,9 @@ TEST_F(Presence, ChatLinesWaitForMembership)
 {
     LogIn();
     QStringList lines;
-    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString& m, const QString& id, const QString& h,
-                                const QString& mch, const QString& d, const QString& t) {
-        lines.append(QStringList{m, id, h, mch, d, t}.join('|'));
+    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString& m, const QString& id, const TPVNPeer& p,
+                                const QString& t) {
+        lines.append(QStringList{m, id, p.HandleName, p.MachineName, p.Discrimination, t}.join('|'));
     };
     const QString chat =
         QStringLiteral("PVMESSAGE:CHAT_MESSAGE&|花子&|PVHOST2&|198.18.0.2&|Parvane2&|ID&|line");

@@ -271,8 +271,8 @@ private:
             PrintEvent("OnInfoChange", p.MachineName, p.HandleName, ip, p.Discrimination, f.Version,
                        f.Absence, f.AbsenceTitle, f.Menu, f.Chat, f.FTPPort);
         };
-        E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, S h, S m, S d, S time) {
-            PrintEvent("OnMessage", msg, id, letter, h, m, d, time);
+        E.OnMessage = [](TParvaneNetwork*, S msg, S id, bool letter, P p, S time) {
+            PrintEvent("OnMessage", msg, id, letter, p.HandleName, p.MachineName, p.Discrimination, time);
         };
         E.OnMessageOk = [](TParvaneNetwork*, S id, P p) {
             PrintEvent("OnMessageOk", id, p.HandleName, p.MachineName, p.Discrimination);
@@ -280,28 +280,32 @@ private:
         E.OnMessageOpen = [](TParvaneNetwork*, S id, P p) {
             PrintEvent("OnMessageOpen", id, p.HandleName, p.MachineName, p.Discrimination);
         };
-        E.OnAbsenceMessage = [](TParvaneNetwork*, S msg, S h, S m, S d, S time) {
-            PrintEvent("OnAbsenceMessage", msg, h, m, d, time);
+        E.OnAbsenceMessage = [](TParvaneNetwork*, S msg, P p, S time) {
+            PrintEvent("OnAbsenceMessage", msg, p.HandleName, p.MachineName, p.Discrimination, time);
         };
-        E.OnMenuRequest = [](TParvaneNetwork*, S h, S m, S d) { PrintEvent("OnMenuRequest", h, m, d); };
-        E.OnMenuNothing = [](TParvaneNetwork*, S h, S m, S d) { PrintEvent("OnMenuNothing", h, m, d); };
-        E.OnInputSelect = [](TParvaneNetwork*, S msg, S list, S ret, S sel, S h, S m, S d) {
-            PrintEvent("OnInputSelect", msg, list, ret, sel, h, m, d);
+        E.OnMenuRequest = [](TParvaneNetwork*, P p) {
+            PrintEvent("OnMenuRequest", p.HandleName, p.MachineName, p.Discrimination);
         };
-        E.OnInputLine = [](TParvaneNetwork*, S msg, S line, S ld, S h, S m, S d, bool password) {
-            PrintEvent("OnInputLine", msg, line, ld, h, m, d, password);
+        E.OnMenuNothing = [](TParvaneNetwork*, P p) {
+            PrintEvent("OnMenuNothing", p.HandleName, p.MachineName, p.Discrimination);
         };
-        E.OnInputText = [](TParvaneNetwork*, S msg, S td, S h, S m, S d) {
-            PrintEvent("OnInputText", msg, td, h, m, d);
+        E.OnInputSelect = [](TParvaneNetwork*, S msg, S list, S ret, S sel, P p) {
+            PrintEvent("OnInputSelect", msg, list, ret, sel, p.HandleName, p.MachineName, p.Discrimination);
         };
-        E.OnInputReturn = [](TParvaneNetwork*, S id, S ret, S h, S m, S d) {
-            PrintEvent("OnInputReturn", id, ret, h, m, d);
+        E.OnInputLine = [](TParvaneNetwork*, S msg, S line, S ld, P p, bool password) {
+            PrintEvent("OnInputLine", msg, line, ld, p.HandleName, p.MachineName, p.Discrimination, password);
         };
-        E.OnInputMessage = [](TParvaneNetwork*, S msg, S h, S m, S d, S time) {
-            PrintEvent("OnInputMessage", msg, h, m, d, time);
+        E.OnInputText = [](TParvaneNetwork*, S msg, S td, P p) {
+            PrintEvent("OnInputText", msg, td, p.HandleName, p.MachineName, p.Discrimination);
         };
-        E.OnChatMessage = [](TParvaneNetwork*, S msg, S id, S h, S m, S d, S time) {
-            PrintEvent("OnChatMessage", msg, id, h, m, d, time);
+        E.OnInputReturn = [](TParvaneNetwork*, S id, S ret, P p) {
+            PrintEvent("OnInputReturn", id, ret, p.HandleName, p.MachineName, p.Discrimination);
+        };
+        E.OnInputMessage = [](TParvaneNetwork*, S msg, P p, S time) {
+            PrintEvent("OnInputMessage", msg, p.HandleName, p.MachineName, p.Discrimination, time);
+        };
+        E.OnChatMessage = [](TParvaneNetwork*, S msg, S id, P p, S time) {
+            PrintEvent("OnChatMessage", msg, id, p.HandleName, p.MachineName, p.Discrimination, time);
         };
         E.OnFileSendSocketChange = [](TParvaneNetwork*, int before, int after) {
             PrintEvent("OnFileSendSocketChange", before, after);
@@ -331,8 +335,8 @@ private:
         E.OnFileRecvEnd = [](TParvaneNetwork*, int s, P p, S f) {
             PrintEvent("OnFileRecvEnd", s, p.HandleName, p.MachineName, p.Discrimination, f);
         };
-        E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, S m, S d) {
-            PrintEvent("OnErrorSend", msg, id, m, d);
+        E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, P p) {
+            PrintEvent("OnErrorSend", msg, id, p.HandleName, p.MachineName, p.Discrimination);
         };
         E.OnErrorRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorRecvOverflow"); };
         E.OnErrorFileRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorFileRecvOverflow"); };
