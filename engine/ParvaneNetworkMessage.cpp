@@ -395,6 +395,7 @@ void TParvaneNetwork::SendHistoryTimeout(int iSlot)
         return;
     // The slot keeps no handle: the table tells it while the peer is listed under that name.
     const int found = LoginUserIndex(slot.HostName, slot.Discrimination);
-    const QString handle = found < 0 ? QString() : FLoginUser[static_cast<std::size_t>(found)].Handle;
+    const QString handle =
+        found < 0 ? QString() : FLoginUser[static_cast<std::size_t>(found)].Profile.Peer.HandleName;
     OnErrorSend(this, slot.Message, slot.MessageID, {handle, slot.HostName, slot.Discrimination});
 }
