@@ -373,8 +373,10 @@ bool TFileTransfers::RecvWrite(TPVN_FileRecv* record, const char* pData, qint64 
     while (record->iRecvFileLocate < end) {
         record->iRecvFileLocate = std::min(end, record->iRecvFileLocate + iPiece);
         if (PrEngine.OnFileRecving) {
-            PrEngine.OnFileRecving(&PrEngine, id, record->Peer, record->sRecvFile, record->iRecvFileLocate,
-                                   record->iRecvFileSize);
+            // Copies, as a handler may end the transfer and free its record.
+            const TPVNPeer peer = record->Peer;
+            const QString file = record->sRecvFile;
+            PrEngine.OnFileRecving(&PrEngine, id, peer, file, record->iRecvFileLocate, record->iRecvFileSize);
             record = RecvFindId(id);
             if (!record)
                 return false;

@@ -299,8 +299,11 @@ bool TFileTransfers::SendData(TPVN_FileSend* record)
         while (record->iSendFileLocate < reached) {
             record->iSendFileLocate = std::min(reached, record->iSendFileLocate + piece);
             if (PrEngine.OnFileSending) {
-                PrEngine.OnFileSending(&PrEngine, id, record->Peer, record->sSendFile,
-                                       record->iSendFileLocate, record->iSendFileSize);
+                // Copies, as a handler may end the transfer and free its record.
+                const TPVNPeer peer = record->Peer;
+                const QString file = record->sSendFile;
+                PrEngine.OnFileSending(&PrEngine, id, peer, file, record->iSendFileLocate,
+                                       record->iSendFileSize);
                 record = SendFindId(id);
                 if (!record)
                     return true;
@@ -346,7 +349,9 @@ void TFileTransfers::SendReply(TPVN_FileSend* record, const QByteArray& bytes)
     const Reply reply = ScanReply(record->sRecvData, bytes);
     if (reply.bAccepted && record->Step == TFileSendStep::AwaitingAcceptance) {
         if (PrEngine.OnFileSendStart) {
-            PrEngine.OnFileSendStart(&PrEngine, id, record->Peer, record->sSendFile);
+            const TPVNPeer peer = record->Peer;
+            const QString file = record->sSendFile;
+            PrEngine.OnFileSendStart(&PrEngine, id, peer, file);
             record = SendFindId(id);
             if (!record)
                 return;

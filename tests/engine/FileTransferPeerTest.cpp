@@ -282,4 +282,60 @@ TEST_F(EngineAndPeer, ARefusedSendNamesTheReceiverByItsMachineName)
         << named->MachineName.toStdString();
 }
 
+// A handler may end the transfer it hears of and still read the peer and the file
+// name the event gave it: the event does not hand out the transfer's own record.
+TEST_F(EngineAndPeer, AHandlerThatCancelsItsTransferStillReadsWhatItWasGiven)
+{
+    const QString path = QDir(Here.path()).filePath("big.bin");
+    ASSERT_TRUE(Write(path, RandomContent(4 * 1024 * 1024)));
+    ASSERT_EQ(Peer.Command({"recv", "accept", There.path()}), QStringList{"ok"});
+    const TPVNPeer receiver{"花子", FLan->MachineName(1), "Parvane2"};
+    for (const bool atProgress : {false, true}) {
+        SCOPED_TRACE(atProgress ? "progress" : "start");
+        std::optional<std::pair<TPVNPeer, QString>> read;
+        auto cancelThenRead = [&](int s, const TPVNPeer& p, const QString& file) {
+            if (read)
+                return;
+            EXPECT_TRUE(Engine->FileSendCancel(s));
+            read = {p, file};
+        };
+        Engine->OnFileSendStart = [&](TParvaneNetwork*, int s, const TPVNPeer& p, const QString& file) {
+            if (!atProgress)
+                cancelThenRead(s, p, file);
+        };
+        Engine->OnFileSending = [&](TParvaneNetwork*, int s, const TPVNPeer& p, const QString& file, qint64,
+                                    qint64) {
+            if (atProgress)
+                cancelThenRead(s, p, file);
+        };
+        Errors.clear();
+        const int id = Engine->FileSend(path, "", FLan->Address(1), "Parvane2");
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(WaitUntil([this] { return !Errors.empty(); }, kTransferWaitMs));
+        EXPECT_EQ(Errors.front(), std::make_pair(id, 2));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->first, receiver) << read->first.MachineName.toStdString();
+        EXPECT_EQ(read->second, path);
+    }
+
+    // The same on the receiving side.
+    const QString there = QDir(There.path()).filePath("back.bin");
+    ASSERT_TRUE(Write(there, RandomContent(4 * 1024 * 1024)));
+    std::optional<std::pair<TPVNPeer, QString>> read;
+    Engine->OnFileRecving = [&](TParvaneNetwork*, int s, const TPVNPeer& p, const QString& file, qint64,
+                                qint64) {
+        if (read)
+            return;
+        EXPECT_TRUE(Engine->FileRecvCancel(s));
+        read = {p, file};
+    };
+    Errors.clear();
+    ASSERT_NE(Peer.Call("FileSend", {there, "", FLan->Address(0), "Parvane2"}), "0");
+    ASSERT_TRUE(WaitUntil([this] { return !Errors.empty(); }, kTransferWaitMs));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->first, (TPVNPeer{"花子", FLan->MachineName(1), "Parvane2"}))
+        << read->first.MachineName.toStdString();
+    EXPECT_EQ(read->second, QDir(Here.path()).filePath("back.bin"));
+}
+
 } // namespace
