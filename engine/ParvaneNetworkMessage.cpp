@@ -200,16 +200,13 @@ void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
     if (OnAbsenceMessage)
-        OnAbsenceMessage(this, record[TField::AbsenceMessage],
-                         {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
-                         ReceiveTime());
+        OnAbsenceMessage(this, record[TField::AbsenceMessage], record.Peer(), ReceiveTime());
 }
 
 void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
     if (FMenu && OnMenuRequest)
-        OnMenuRequest(this,
-                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
+        OnMenuRequest(this, record.Peer());
     else
         RequestAnswerQueue(TRequestAnswer::MenuNothing, record.Sender, record[TField::Address],
                            record[TField::Discrimination]);
@@ -298,8 +295,7 @@ void TParvaneNetwork::RequestAnswersDue()
 void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
     if (OnMenuNothing)
-        OnMenuNothing(this,
-                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
+        OnMenuNothing(this, record.Peer());
 }
 
 void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
@@ -307,9 +303,7 @@ void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
     SendMessageOk(record[TField::MessageID], record[TField::Address], record[TField::Discrimination]);
     if (OnMessage)
         OnMessage(this, record[TField::Message], record[TField::MessageID],
-                  record[TField::Letter] == QStringLiteral("1"),
-                  {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
-                  ReceiveTime());
+                  record[TField::Letter] == QStringLiteral("1"), record.Peer(), ReceiveTime());
 }
 
 void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
@@ -322,47 +316,40 @@ void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
         }
     }
     if (OnMessageOk)
-        OnMessageOk(this, id,
-                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
+        OnMessageOk(this, id, record.Peer());
 }
 
 void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
     if (OnInputSelect)
         OnInputSelect(this, record[TField::Message], record[TField::SelectList], record[TField::InputReturn],
-                      record[TField::InputDiscrimination],
-                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
+                      record[TField::InputDiscrimination], record.Peer());
 }
 
 void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
     if (OnInputLine)
         OnInputLine(this, record[TField::Message], record[TField::MessageLine],
-                    record[TField::InputDiscrimination],
-                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+                    record[TField::InputDiscrimination], record.Peer(),
                     LooseInteger(record[TField::Password]) != 0);
 }
 
 void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
     if (OnInputText)
-        OnInputText(this, record[TField::Message], record[TField::InputDiscrimination],
-                    {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
+        OnInputText(this, record[TField::Message], record[TField::InputDiscrimination], record.Peer());
 }
 
 void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
     if (OnInputReturn)
-        OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn],
-                      {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]});
+        OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn], record.Peer());
 }
 
 void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
     if (OnInputMessage)
-        OnInputMessage(this, record[TField::Message],
-                       {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
-                       ReceiveTime());
+        OnInputMessage(this, record[TField::Message], record.Peer(), ReceiveTime());
 }
 
 bool TParvaneNetwork::SendHistoryInUse(int iSlot) const

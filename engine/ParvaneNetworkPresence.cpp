@@ -162,9 +162,7 @@ void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
 {
     if (!FChat || !OnChatMessage)
         return;
-    OnChatMessage(this, record[TField::Message], record[TField::MessageID],
-                  {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
-                  ReceiveTime());
+    OnChatMessage(this, record[TField::Message], record[TField::MessageID], record.Peer(), ReceiveTime());
 }
 
 void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& Sender)

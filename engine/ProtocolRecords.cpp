@@ -151,7 +151,7 @@ std::optional<TPVNPresence> ReadPresence(const TPVNRecord& record)
     const bool listed = !record[TField::AddressList].isEmpty();
     return TPVNPresence{
         {
-            {record[TField::Handle], record[TField::Machine], record[TField::Discrimination]},
+            record.Peer(),
             *version,
             *absence != 0,
             listed ? record[TField::AbsenceTitle] : QString(),
@@ -228,4 +228,10 @@ QString TPVNRecord::operator[](ProtocolRecords::TField field) const
     if (place == 0)
         return QString();
     return TParvaneNetwork::StringSplit(Text, static_cast<std::uint8_t>(place));
+}
+
+TPVNPeer TPVNRecord::Peer() const
+{
+    using ProtocolRecords::TField;
+    return {(*this)[TField::Handle], (*this)[TField::Machine], (*this)[TField::Discrimination]};
 }

@@ -126,6 +126,8 @@ struct TPVNRecord {
     const ProtocolRecords::TRecordLayout* Layout = nullptr;
     // The field by name; empty when the record is too short or its layout lacks it.
     QString operator[](ProtocolRecords::TField field) const;
+    // The peer the record names by its handle, machine and identifier fields.
+    TPVNPeer Peer() const;
 };
 
 namespace ProtocolRecords {
