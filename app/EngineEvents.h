@@ -1,16 +1,15 @@
 #pragma once
 
+#include "NetworkEvents.h"
 #include "Peer.h"
 #include "TransferPercents.h"
 
 #include <QObject>
 #include <QString>
 
-class TParvaneNetwork;
-
 // The engine's events that other windows react to: the main window emits those
-// it takes itself where it takes the engine's event, and the file transfers'
-// events come straight from the engine (FileTransfersBind). A window connects to
+// it takes itself where it takes the engine's event, and those the windows only
+// need passed on come straight from the engine (Bind). A window connects to
 // those it shows when it is made (TWindowServices::Events); a window that is not
 // open hears nothing. The connections are direct: each reaction has run when the
 // emit returns, in the order of the emits.
@@ -20,9 +19,11 @@ class TEngineEvents : public QObject {
 public:
     using QObject::QObject;
 
-    // Takes the engine's file-transfer events (the offers and the overflow of
-    // offers stay the main window's) and emits them as the signals below.
-    void FileTransfersBind(TParvaneNetwork& engine);
+    // Takes the engine's events that the windows only need passed on (the file
+    // transfers'; the offers and the overflow of offers stay the main window's)
+    // and emits them as the signals below. It is here, beside the signals, so
+    // that passing on one more event is one line in this header.
+    void Bind(TPVNEvents& engine);
 
 signals:
     // ---- The chat room
@@ -59,3 +60,40 @@ private:
     TTransferPercents FRecvPercents;
     TTransferPercents FSendPercents;
 };
+
+inline void TEngineEvents::Bind(TPVNEvents& engine)
+{
+    engine.OnFileRecving = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, qint64 iDone,
+                                  qint64 iTotal) {
+        if (const std::optional<int> percent = FRecvPercents.Changed(iSocket, iDone, iTotal))
+            emit FileRecvProgress(iSocket, *percent);
+    };
+    engine.OnFileRecvEnd = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&) {
+        FRecvPercents.Forget(iSocket);
+        emit FileRecvEnded(iSocket);
+    };
+    engine.OnErrorFileRecv = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, int iError) {
+        FRecvPercents.Forget(iSocket);
+        emit FileRecvFailed(iSocket, iError);
+    };
+    engine.OnFileSendStart = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&) {
+        emit FileSendStarted(iSocket);
+    };
+    engine.OnFileSending = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, qint64 iDone,
+                                  qint64 iTotal) {
+        if (const std::optional<int> percent = FSendPercents.Changed(iSocket, iDone, iTotal))
+            emit FileSendProgress(iSocket, *percent);
+    };
+    engine.OnFileSendEnd = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&) {
+        FSendPercents.Forget(iSocket);
+        emit FileSendEnded(iSocket);
+    };
+    engine.OnErrorFileSend = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, int iError) {
+        FSendPercents.Forget(iSocket);
+        emit FileSendFailed(iSocket, iError);
+    };
+    engine.OnFileSendSocketChange = [this](TParvaneNetwork*, int iBefore, int iAfter) {
+        FSendPercents.Forget(iBefore);
+        emit FileSendMoved(iBefore, iAfter);
+    };
+}

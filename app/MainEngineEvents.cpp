@@ -48,7 +48,7 @@ void TMainForm::BindEngineEvents()
         PVNFileRecvStart(sender, iSocket, peer, sFileName, iFileByte, c, bCancel);
     };
     // The file windows hear their transfers from the engine's events themselves.
-    EngineEvents.FileTransfersBind(*pvn);
+    EngineEvents.Bind(*pvn);
     // A flood of refused offers is one box: the same warning is counted into the open one.
     pvn->OnErrorFileRecvOverflow = [](TParvaneNetwork*) {
         WarningShow(kFileOfferOverflowKind, kFileOfferOverflow, MessageBox::MB_ICONWARNING);

@@ -2,6 +2,7 @@
 
 #include "AnsiStringList.h"
 #include "DatagramReassembly.h"
+#include "NetworkEvents.h"
 #include "PeerIdentity.h"
 
 #include <QBasicTimer>
@@ -54,69 +55,10 @@ struct TPVN_LoginUserInformation {
     QString RecentSender;
 };
 
-// Event types. Every one gets the engine first.
-// An event that names a peer passes it as one TPVNPeer, where its handle name stood;
-// a log-in or change passes the peer's whole profile and its main address.
-using TPVNLoginEvent =
-    std::function<void(TParvaneNetwork* Sender, const TPVNProfile& Profile, const QString& IPAddress)>;
-using TPVNLogoutEvent =
-    std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer, const QString& IPAddress)>;
-using TPVNInfoChangeEvent = TPVNLoginEvent;
-using TPVNMessageEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID, bool Letter,
-                       const TPVNPeer& Peer, const QString& RecvTime)>;
-using TPVNMessageOkEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& MessageID, const TPVNPeer& Peer)>;
-using TPVNMessageOpenEvent = TPVNMessageOkEvent;
-using TPVNAbsenceMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& AbsenceMessage,
-                                                   const TPVNPeer& Peer, const QString& RecvTime)>;
-using TPVNMenuRequestEvent = std::function<void(TParvaneNetwork* Sender, const TPVNPeer& Peer)>;
-using TPVNMenuNothingEvent = TPVNMenuRequestEvent;
-using TPVNInputSelectEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
-                                                const QString& SelectList, const QString& SelectReturn,
-                                                const QString& SelectDiscrimination, const TPVNPeer& Peer)>;
-using TPVNInputLineEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageLine,
-                       const QString& LineDiscrimination, const TPVNPeer& Peer, bool Password)>;
-using TPVNInputTextEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
-                                              const QString& TextDiscrimination, const TPVNPeer& Peer)>;
-using TPVNInputReturnEvent = std::function<void(TParvaneNetwork* Sender, const QString& InputDiscrimination,
-                                                const QString& InputReturn, const TPVNPeer& Peer)>;
-using TPVNInputMessageEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
-                                                 const TPVNPeer& Peer, const QString& RecvTime)>;
-using TPVNChatMessageEvent =
-    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
-                       const TPVNPeer& Peer, const QString& RecvTime)>;
-using TPVNFileSendSocketChange =
-    std::function<void(TParvaneNetwork* Sender, int BeforeSocketNo, int AfterSocketNo)>;
-using TPVNFileSendStartEvent =
-    std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer, const QString& FileName)>;
-using TPVNFileSendingEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
-                                                const QString& FileName, qint64 iSendSize, qint64 iFileSize)>;
-using TPVNFileSendEndEvent = TPVNFileSendStartEvent;
-// The application answers an offer at once, with the full path in FileName or
-// with Cancel, or later with FileRecvAccept or FileRecvCancel: it then empties
-// FileName and leaves Cancel. Nothing waits inside the event meanwhile.
-using TPVNFileRecvStartEvent =
-    std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer, QString& FileName,
-                       qint64 FileByte, const QString& Comment, bool& Cancel)>;
-using TPVNFileRecvingEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
-                                                const QString& FileName, qint64 iRecvSize, qint64 iFileSize)>;
-using TPVNIPAddressChange = std::function<void(TParvaneNetwork* Sender)>;
-using TPVNFileRecvEndEvent = TPVNFileSendStartEvent;
-// Peer is the destination as MessageSend was given it (machine name or address)
-// with the handle the table lists under that name at the time-out, else none.
-using TPVNErrorSendEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
-                                              const QString& MessageID, const TPVNPeer& Peer)>;
-using TPVNErrorRecvOverflow = std::function<void(TParvaneNetwork* Sender)>;
-using TPVNErrorFileSendEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
-                                                  const QString& FileName, int Error)>;
-using TPVNErrorFileRecvEvent = TPVNErrorFileSendEvent;
-
 // The protocol engine: speaks the peer protocol over UDP and TCP, keeps the
 // table of peers and reports everything through its events. Everything runs on
 // the thread that made it; socket readiness and timers arrive through its event loop.
-class TParvaneNetwork : public QObject {
+class TParvaneNetwork : public QObject, public TPVNEvents {
     Q_OBJECT
 
 public:
@@ -357,38 +299,6 @@ public:
     static QString PasswordToString(const QString& sPassword);
     static QString DomainToIPAddress(const QString& sDomain);
     static bool IPAddressCheck(QString& sIPAddress);
-
-    // Events, raised only when bound.
-    TPVNLoginEvent OnLogin;
-    TPVNLogoutEvent OnLogout;
-    TPVNInfoChangeEvent OnInfoChange;
-    TPVNMessageEvent OnMessage;
-    TPVNMessageOkEvent OnMessageOk;
-    TPVNMessageOpenEvent OnMessageOpen;
-    TPVNAbsenceMessageEvent OnAbsenceMessage;
-    TPVNMenuRequestEvent OnMenuRequest;
-    TPVNMenuNothingEvent OnMenuNothing;
-    TPVNInputSelectEvent OnInputSelect;
-    TPVNInputLineEvent OnInputLine;
-    TPVNInputTextEvent OnInputText;
-    TPVNInputReturnEvent OnInputReturn;
-    TPVNInputMessageEvent OnInputMessage;
-    TPVNChatMessageEvent OnChatMessage;
-    TPVNFileSendSocketChange OnFileSendSocketChange;
-    TPVNFileSendStartEvent OnFileSendStart;
-    TPVNFileSendingEvent OnFileSending;
-    TPVNFileSendEndEvent OnFileSendEnd;
-    TPVNFileRecvStartEvent OnFileRecvStart;
-    TPVNFileRecvingEvent OnFileRecving;
-    TPVNIPAddressChange OnIPAddressChange;
-    TPVNFileRecvEndEvent OnFileRecvEnd;
-    TPVNErrorSendEvent OnErrorSend;
-    // Every reassembly slot was taken, and the oldest unfinished record gave way to a new one.
-    TPVNErrorRecvOverflow OnErrorRecvOverflow;
-    // An offered file was refused because as many offers as may were already waiting for the user.
-    TPVNErrorRecvOverflow OnErrorFileRecvOverflow;
-    TPVNErrorFileSendEvent OnErrorFileSend;
-    TPVNErrorFileRecvEvent OnErrorFileRecv;
 
 protected:
     bool event(QEvent* e) override;
