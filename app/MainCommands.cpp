@@ -131,8 +131,8 @@ void TMainForm::miToolChatClick()
 
 void TMainForm::MessageRead(const TMessageRecvSub& message)
 {
-    PVN->MessageOpen(message.sMessageID, message.sSendMachine, message.sSendDiscrimination);
-    MessageRecvQueue.Remove(message.sMessageID, message.sSendMachine, message.sSendDiscrimination);
+    PVN->MessageOpen(message.sMessageID, message.Sender.MachineName, message.Sender.Discrimination);
+    MessageRecvQueue.Remove(message.sMessageID, message.Sender.MachineName, message.Sender.Discrimination);
     UnreadStateShow();
 }
 

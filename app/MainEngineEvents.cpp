@@ -201,8 +201,7 @@ void TMainForm::PVNMessage(TParvaneNetwork*, const QString& Message, const QStri
     // the fill are one step, so neither it nor this message is lost.
     if (MessageRecvQueue.Count() == TMessageRecvQueue::Capacity)
         WarningShow(kQueueOverflowKind, kQueueOverflow, MessageBox::MB_ICONWARNING);
-    MessageRecvQueue.Append(
-        {Message, MessageID, Letter, Peer.HandleName, Peer.MachineName, Peer.Discrimination, RecvTime});
+    MessageRecvQueue.Append({Message, MessageID, Letter, Peer, RecvTime});
     const int iWaiting = MessageRecvQueue.Count();
     UnreadStateShow();
     const bool bRecvWindow = Windows->RecvFormExists();

@@ -5,7 +5,7 @@
 int TMessageRecvQueue::Count() const
 {
     for (int i = 0; i < Capacity; ++i)
-        if (FSlots[i].sSendMachine.isEmpty())
+        if (FSlots[i].Sender.MachineName.isEmpty())
             return i;
     return Capacity;
 }
@@ -33,8 +33,8 @@ bool TMessageRecvQueue::Remove(const QString& sMessageID, const QString& sMachin
 {
     const auto end = FSlots.begin() + Count();
     const auto found = std::find_if(FSlots.begin(), end, [&](const TMessageRecvSub& slot) {
-        return slot.sMessageID == sMessageID && slot.sSendMachine == sMachine &&
-               slot.sSendDiscrimination == sDiscrimination;
+        return slot.sMessageID == sMessageID && slot.Sender.MachineName == sMachine &&
+               slot.Sender.Discrimination == sDiscrimination;
     });
     if (found == end)
         return false;

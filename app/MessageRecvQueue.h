@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Peer.h"
+
 #include <QString>
 #include <array>
 
@@ -8,9 +10,7 @@ struct TMessageRecvSub {
     QString sMessage;
     QString sMessageID;
     bool bLetter = false;
-    QString sSendHandle;
-    QString sSendMachine; // empty marks an empty slot
-    QString sSendDiscrimination;
+    TPeer Sender; // an empty machine name marks an empty slot
     QString sRecvTime;
 };
 
@@ -20,7 +20,7 @@ public:
     // A peer can send without end; past this many unread, the oldest gives way.
     static constexpr int Capacity = 256;
 
-    bool Empty() const { return FSlots[0].sSendMachine.isEmpty(); }
+    bool Empty() const { return FSlots[0].Sender.MachineName.isEmpty(); }
     // The index of the first empty slot.
     int Count() const;
     const TMessageRecvSub& Slot(int i) const { return FSlots[i]; }

@@ -78,11 +78,12 @@ void RecvFormShow(const TWindowServicesRef& services)
     TRecvForm* window = RecvForm;
     const TMessageRecvSub head = MessageRecvQueue.Head();
     window->PrShown = head;
-    window->PrMachine = head.sSendMachine;
-    window->PrDiscrimination = head.sSendDiscrimination;
+    window->PrMachine = head.Sender.MachineName;
+    window->PrDiscrimination = head.Sender.Discrimination;
     // A sender no longer listed leaves the title as it was.
     if (const TLoginUserTable::TEntry* user =
-            services->Users ? services->Users->Find(head.sSendMachine, head.sSendDiscrimination) : nullptr)
+            services->Users ? services->Users->Find(head.Sender.MachineName, head.Sender.Discrimination)
+                            : nullptr)
         PeerHeaderSet(window->laTitle, kTitle, QStringLiteral("送信元"),
                       {user->Report.Profile.Peer.HandleName});
     const TRecvView view = RecvViewChoice(head.bLetter, CustomizeLetter, SecurityLetter);

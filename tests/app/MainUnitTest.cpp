@@ -1980,7 +1980,7 @@ TEST_F(MainFormTest, ASendWindowTheProgramMadeSendsThroughTheMainWindowsEngine)
     send->btSend->click();
     ASSERT_TRUE(WaitFor([] { return !MessageRecvQueue.Empty(); }));
     EXPECT_EQ(MessageRecvQueue.Head().sMessage, QStringLiteral("自分へのメモ"));
-    EXPECT_EQ(MessageRecvQueue.Head().sSendHandle, QStringLiteral("Taro"));
+    EXPECT_EQ(MessageRecvQueue.Head().Sender.HandleName, QStringLiteral("Taro"));
 }
 
 // What the windows were handed is emptied as the main window goes, so a window

@@ -10,9 +10,7 @@ TMessageRecvSub Message(int i)
     sub.sMessage = QStringLiteral("text %1").arg(i);
     sub.sMessageID = QStringLiteral("%1").arg(i, 12, 10, QChar(u'0'));
     sub.bLetter = i % 2 == 1;
-    sub.sSendHandle = QStringLiteral("user");
-    sub.sSendMachine = QStringLiteral("PVHOST2");
-    sub.sSendDiscrimination = QStringLiteral("Parvane2");
+    sub.Sender = {QStringLiteral("user"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
     sub.sRecvTime = QStringLiteral("time %1").arg(i);
     return sub;
 }
@@ -29,7 +27,7 @@ TEST(MessageRecvQueue, OldestFirstWithoutGaps)
     EXPECT_EQ(queue.Count(), 2);
     EXPECT_EQ(queue.Slot(0).sMessage, QStringLiteral("text 1"));
     EXPECT_EQ(queue.Slot(1).sMessage, QStringLiteral("text 2"));
-    EXPECT_TRUE(queue.Slot(2).sSendMachine.isEmpty());
+    EXPECT_TRUE(queue.Slot(2).Sender.MachineName.isEmpty());
     queue.RemoveHead();
     queue.RemoveHead();
     EXPECT_TRUE(queue.Empty());
@@ -51,7 +49,7 @@ TEST(MessageRecvQueue, OverflowDropsTheOldestAndKeepsTheNewest)
     EXPECT_EQ(queue.Slot(255).sRecvTime, QStringLiteral("time 256"));
     queue.RemoveHead();
     EXPECT_EQ(queue.Count(), 255);
-    EXPECT_TRUE(queue.Slot(255).sSendMachine.isEmpty());
+    EXPECT_TRUE(queue.Slot(255).Sender.MachineName.isEmpty());
     EXPECT_FALSE(queue.Slot(255).bLetter);
 }
 
@@ -62,15 +60,15 @@ TEST(MessageRecvQueue, RemoveTakesOutTheSendersMessageByItsIdentifierOnly)
     for (int i = 0; i < 4; ++i)
         queue.Append(Message(i));
     const TMessageRecvSub second = Message(2);
-    EXPECT_FALSE(queue.Remove(second.sMessageID, QStringLiteral("PVHOST9"), second.sSendDiscrimination));
-    EXPECT_FALSE(queue.Remove(second.sMessageID, second.sSendMachine, QStringLiteral("Other")));
+    EXPECT_FALSE(queue.Remove(second.sMessageID, QStringLiteral("PVHOST9"), second.Sender.Discrimination));
+    EXPECT_FALSE(queue.Remove(second.sMessageID, second.Sender.MachineName, QStringLiteral("Other")));
     EXPECT_EQ(queue.Count(), 4);
-    EXPECT_TRUE(queue.Remove(second.sMessageID, second.sSendMachine, second.sSendDiscrimination));
+    EXPECT_TRUE(queue.Remove(second.sMessageID, second.Sender.MachineName, second.Sender.Discrimination));
     ASSERT_EQ(queue.Count(), 3);
     EXPECT_EQ(queue.Slot(0).sMessage, QStringLiteral("text 0"));
     EXPECT_EQ(queue.Slot(1).sMessage, QStringLiteral("text 1"));
     EXPECT_EQ(queue.Slot(2).sMessage, QStringLiteral("text 3"));
-    EXPECT_FALSE(queue.Remove(second.sMessageID, second.sSendMachine, second.sSendDiscrimination));
+    EXPECT_FALSE(queue.Remove(second.sMessageID, second.Sender.MachineName, second.Sender.Discrimination));
 }
 
 TEST(MessageRecvQueue, ClearEmptiesEverySlot)

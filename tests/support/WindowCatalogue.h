@@ -176,9 +176,7 @@ inline std::vector<TCatalogueWindow> WindowCatalogue()
                                    QStringLiteral("会議は三時からです。\r\n資料を持ってきてください。");
                                message.sMessageID = QStringLiteral("1");
                                message.bLetter = bLetter;
-                               message.sSendHandle = CataloguePeer().HandleName;
-                               message.sSendMachine = CataloguePeer().MachineName;
-                               message.sSendDiscrimination = CataloguePeer().Discrimination;
+                               message.Sender = CataloguePeer();
                                message.sRecvTime = QStringLiteral("2026/12/11 10:15:00");
                                MessageRecvQueue.Append(message);
                                SecurityLetter = bPassword;
