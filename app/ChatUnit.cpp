@@ -95,10 +95,9 @@ void ChatFormRelease()
     delete ChatForm;
 }
 
-void ChatMessageAdd(const QString& sMessage, const QString& sHandle, const QString& sMachine,
-                    const QString& sDiscrimination)
+void ChatMessageAdd(const QString& sMessage, const TPeer& peer)
 {
-    ChatMessagesAdd({{sMessage, {sHandle, sMachine, sDiscrimination}}});
+    ChatMessagesAdd({{sMessage, peer}});
 }
 
 void ChatMessagesAdd(const QList<TChatLine>& lines)
@@ -113,31 +112,28 @@ void ChatEventAdd(const QString& sText)
         ChatForm->EventLineAdd(sText);
 }
 
-void ChatUserLogin(const QString& sHandle, const QString& sMachine, const QString& sDiscrimination,
-                   bool bAbsence)
+void ChatUserLogin(const TPeer& peer, bool bAbsence)
 {
     if (ChatForm)
-        ChatForm->MemberLogin({sHandle, sMachine, sDiscrimination}, bAbsence);
+        ChatForm->MemberLogin(peer, bAbsence);
 }
 
-void ChatUserLogout(const QString& sHandle, const QString& sMachine, const QString& sDiscrimination)
+void ChatUserLogout(const TPeer& peer)
 {
     if (ChatForm)
-        ChatForm->MemberLogout({sHandle, sMachine, sDiscrimination});
+        ChatForm->MemberLogout(peer);
 }
 
-void ChatUserNameChange(const QString& sMachine, const QString& sDiscrimination, const QString& sBeforeHandle,
-                        const QString& sAfterHandle)
+void ChatUserNameChange(const TPeer& peer, const QString& sBeforeHandle)
 {
     if (ChatForm)
-        ChatForm->MemberRename({sAfterHandle, sMachine, sDiscrimination}, sBeforeHandle);
+        ChatForm->MemberRename(peer, sBeforeHandle);
 }
 
-void ChatUserAbsenceChange(const QString& sMachine, const QString& sDiscrimination, const QString& sHandle,
-                           bool bAbsence)
+void ChatUserAbsenceChange(const TPeer& peer, bool bAbsence)
 {
     if (ChatForm)
-        ChatForm->MemberAbsenceChange({sHandle, sMachine, sDiscrimination}, bAbsence);
+        ChatForm->MemberAbsenceChange(peer, bAbsence);
 }
 
 // ---------------------------------------------------------------- the window
@@ -244,7 +240,7 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
         for (int i = 0; i < pvn->LoginCount(); ++i) {
             const TPVNProfile user = pvn->GetLoginUser(i).Profile;
             if (user.Chat)
-                UserAdd(user.Peer.MachineName, user.Peer.Discrimination, user.Peer.HandleName, user.Absence);
+                UserAdd(user.Peer, user.Absence);
         }
     }
     if (const TEngineEvents* events = FServices->Events) {
@@ -361,7 +357,7 @@ bool TChatForm::IsOwn(const TPeer& peer) const
 void TChatForm::MemberLogin(const TPeer& peer, bool bAbsence)
 {
     EventLineAdd(ChatLoginText(IsOwn(peer), peer.HandleName));
-    UserAdd(peer.MachineName, peer.Discrimination, peer.HandleName, bAbsence);
+    UserAdd(peer, bAbsence);
 }
 
 void TChatForm::MemberLogout(const TPeer& peer)
@@ -373,7 +369,7 @@ void TChatForm::MemberLogout(const TPeer& peer)
 void TChatForm::MemberRename(const TPeer& peer, const QString& sBeforeHandle)
 {
     EventLineAdd(ChatNameChangeText(IsOwn(peer), sBeforeHandle, peer.HandleName));
-    UserNameChange(peer.MachineName, peer.Discrimination, peer.HandleName);
+    UserNameChange(peer);
 }
 
 void TChatForm::MemberAbsenceChange(const TPeer& peer, bool bAbsence)
@@ -458,15 +454,14 @@ void TChatForm::UserSort()
     tvUser->sortItems(0, Qt::AscendingOrder);
 }
 
-void TChatForm::UserAdd(const QString& sMachine, const QString& sDiscrimination, const QString& sHandle,
-                        bool bAbsence)
+void TChatForm::UserAdd(const TPeer& peer, bool bAbsence)
 {
-    if (UserFind(sMachine, sDiscrimination))
+    if (UserFind(peer.MachineName, peer.Discrimination))
         return;
     auto* node = new QTreeWidgetItem;
-    NodeHandleSet(node, sHandle);
-    node->setData(0, kMachineRole, sMachine);
-    node->setData(0, kDiscriminationRole, sDiscrimination);
+    NodeHandleSet(node, peer.HandleName);
+    node->setData(0, kMachineRole, peer.MachineName);
+    node->setData(0, kDiscriminationRole, peer.Discrimination);
     NodeImageSet(node, bAbsence);
     tvUser->addTopLevelItem(node);
     UserSort();
@@ -478,11 +473,10 @@ void TChatForm::UserDelete(const QString& sMachine, const QString& sDiscriminati
     UserSort();
 }
 
-void TChatForm::UserNameChange(const QString& sMachine, const QString& sDiscrimination,
-                               const QString& sAfterHandle)
+void TChatForm::UserNameChange(const TPeer& peer)
 {
-    if (QTreeWidgetItem* node = UserFind(sMachine, sDiscrimination)) {
-        NodeHandleSet(node, sAfterHandle);
+    if (QTreeWidgetItem* node = UserFind(peer.MachineName, peer.Discrimination)) {
+        NodeHandleSet(node, peer.HandleName);
         UserSort();
     }
 }

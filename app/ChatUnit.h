@@ -35,10 +35,10 @@ public:
     ~TChatForm() override;
 
     // Member list upkeep; a member is its machine name and identifier.
-    void UserAdd(const QString& sMachine, const QString& sDiscrimination, const QString& sHandle,
-                 bool bAbsence);
+    void UserAdd(const TPeer& peer, bool bAbsence);
     void UserDelete(const QString& sMachine, const QString& sDiscrimination);
-    void UserNameChange(const QString& sMachine, const QString& sDiscrimination, const QString& sAfterHandle);
+    // The peer with its new handle name.
+    void UserNameChange(const TPeer& peer);
     void UserAbsenceChange(const QString& sMachine, const QString& sDiscrimination, bool bAbsence);
     // The first node of the member; nullptr when it is not listed.
     QTreeWidgetItem* UserFind(const QString& sMachine, const QString& sDiscrimination) const;
@@ -114,16 +114,13 @@ void ChatFormRelease();
 // The routines of the room's events, as the window hears them from the engine;
 // each does nothing while there is no chat window.
 // Adds one line at once: to the view, to the log, and its sound unless it is the user's own.
-void ChatMessageAdd(const QString& sMessage, const QString& sHandle, const QString& sMachine,
-                    const QString& sDiscrimination);
+void ChatMessageAdd(const QString& sMessage, const TPeer& peer);
 // Lines that came together, as ChatMessageAdd would add them one by one, in one
 // append to the view.
 void ChatMessagesAdd(const QList<TChatLine>& lines);
-void ChatUserLogin(const QString& sHandle, const QString& sMachine, const QString& sDiscrimination,
-                   bool bAbsence);
-void ChatUserLogout(const QString& sHandle, const QString& sMachine, const QString& sDiscrimination);
-void ChatUserNameChange(const QString& sMachine, const QString& sDiscrimination, const QString& sBeforeHandle,
-                        const QString& sAfterHandle);
-void ChatUserAbsenceChange(const QString& sMachine, const QString& sDiscrimination, const QString& sHandle,
-                           bool bAbsence);
+void ChatUserLogin(const TPeer& peer, bool bAbsence);
+void ChatUserLogout(const TPeer& peer);
+// The peer with its new handle name.
+void ChatUserNameChange(const TPeer& peer, const QString& sBeforeHandle);
+void ChatUserAbsenceChange(const TPeer& peer, bool bAbsence);
 void ChatEventAdd(const QString& sText);

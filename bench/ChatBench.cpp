@@ -66,8 +66,8 @@ double AddBatch(int iFirst)
                                                                             QStringLiteral("花子"), false,
                                                                             CustomizeChatLocate));
         else
-            ChatMessageAdd(LineText(i), QStringLiteral("花子"), QStringLiteral("PVHOST2"),
-                           QStringLiteral("Parvane2"));
+            ChatMessageAdd(LineText(i),
+                           {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")});
         Worst = qMax(Worst, line.nsecsElapsed() / 1e6);
     }
     QCoreApplication::processEvents();

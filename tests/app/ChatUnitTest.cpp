@@ -73,23 +73,23 @@ protected:
 
 TEST_F(ChatFormTest, MembersAreKeptSortedOneNodePerMachineAndIdentifier)
 {
-    ChatUserLogin("花子", "PVHOST2", "Parvane2", false);
-    ChatUserLogin("Bob", "PVHOST3", "Parvane2", true);
-    ChatUserLogin("Alice", "PVHOST2", "Other", false);
+    ChatUserLogin({"花子", "PVHOST2", "Parvane2"}, false);
+    ChatUserLogin({"Bob", "PVHOST3", "Parvane2"}, true);
+    ChatUserLogin({"Alice", "PVHOST2", "Other"}, false);
     // The same member again: its event line, but neither a second node nor a rename.
-    ChatUserLogin("改名", "PVHOST2", "Parvane2", false);
+    ChatUserLogin({"改名", "PVHOST2", "Parvane2"}, false);
     EXPECT_EQ(Members(), (QStringList{"Alice", "Bob", "花子"}));
     EXPECT_EQ(ChatForm->wbLog->HTML().count(QStringLiteral("がチャットへログインしました。")), 4);
 
-    ChatUserNameChange("PVHOST3", "Parvane2", "Bob", "Zed");
+    ChatUserNameChange({"Zed", "PVHOST3", "Parvane2"}, "Bob");
     EXPECT_EQ(Members(), (QStringList{"Alice", "Zed", "花子"}));
-    ChatUserAbsenceChange("PVHOST2", "Other", "Alice", true);
+    ChatUserAbsenceChange({"Alice", "PVHOST2", "Other"}, true);
     EXPECT_TRUE(ChatForm->UserFind("PVHOST2", "Other")->data(0, Qt::UserRole + 2).toBool());
-    ChatUserLogout("花子", "PVHOST2", "Parvane2");
+    ChatUserLogout({"花子", "PVHOST2", "Parvane2"});
     EXPECT_EQ(ChatForm->UserFind("PVHOST2", "Parvane2"), nullptr);
     EXPECT_NE(ChatForm->UserFind("PVHOST2", "Other"), nullptr);
     // Leaving twice or leaving unknown changes nothing but adds the line.
-    ChatUserLogout("x", "PVHOST7", "Parvane2");
+    ChatUserLogout({"x", "PVHOST7", "Parvane2"});
     EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 2);
 }
 
@@ -97,16 +97,16 @@ TEST_F(ChatFormTest, MembersAreKeptSortedOneNodePerMachineAndIdentifier)
 TEST_F(ChatFormTest, AMembersLongHandleIsCutInTheList)
 {
     const QString sLong = QStringLiteral("長").repeated(10000);
-    ChatUserLogin(sLong, "PVHOST2", "Parvane2", false);
+    ChatUserLogin({sLong, "PVHOST2", "Parvane2"}, false);
     EXPECT_EQ(Members(), QStringList{PeerTextInLine(sLong)});
-    ChatUserNameChange("PVHOST2", "Parvane2", sLong, QStringLiteral("短") + sLong);
+    ChatUserNameChange({QStringLiteral("短") + sLong, "PVHOST2", "Parvane2"}, sLong);
     EXPECT_EQ(Members(), QStringList{PeerTextInLine(QStringLiteral("短") + sLong)});
     EXPECT_LE(Members()[0].size(), PeerTextLineMaxBytes);
 }
 
 TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInTheTree)
 {
-    ChatUserLogin("a<b>&c", "PVHOST2", "Parvane2", false);
+    ChatUserLogin({"a<b>&c", "PVHOST2", "Parvane2"}, false);
     EXPECT_EQ(Members(), QStringList{"a<b>&c"});
     EXPECT_EQ(ChatForm->wbLog->HTML(),
               QStringLiteral("<div class=\"Event\">a&lt;b&gt;&amp;cがチャットへログインしました。</div>"));
@@ -118,8 +118,8 @@ TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInT
 TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
 {
     const QString sAddress = QStringLiteral("http://intra.example/docs?id=12&lang=ja");
-    ChatMessageAdd(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"), "花子", "PVHOST2",
-                   "Parvane2");
+    ChatMessageAdd(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"),
+                   {"花子", "PVHOST2", "Parvane2"});
     ChatForm->resize(451, 277);
     ChatForm->show();
     QCoreApplication::processEvents();
@@ -138,9 +138,9 @@ TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
 
 TEST_F(ChatFormTest, ReceivedLinesAppendAndTheWholeConversationStaysInHTML)
 {
-    ChatMessageAdd("一行目", "花子", "PVHOST2", "Parvane2");
+    ChatMessageAdd("一行目", {"花子", "PVHOST2", "Parvane2"});
     ChatEventAdd("event");
-    ChatMessageAdd("<b>not bold</b> http://h/x?y=1", "花子", "PVHOST2", "Parvane2");
+    ChatMessageAdd("<b>not bold</b> http://h/x?y=1", {"花子", "PVHOST2", "Parvane2"});
     const QString sExpected = ChatLineHtml("一行目", "花子", false, false) + ChatEventHtml("event") +
                               ChatLineHtml("<b>not bold</b> http://h/x?y=1", "花子", false, false);
     EXPECT_EQ(ChatForm->wbLog->HTML(), sExpected);
@@ -194,13 +194,11 @@ TEST_F(ChatFormTest, LinesThatComeTogetherAreAppendedOnceAndReadAsSingleOnes)
             ChatForm->wbLog->SetLineLimit(c.iLimit);
             ChatEventAdd(QStringLiteral("event"));
             for (const TChatLine& line : lines.mid(0, c.iBefore))
-                ChatMessageAdd(line.sMessage, line.peer.HandleName, line.peer.MachineName,
-                               line.peer.Discrimination);
+                ChatMessageAdd(line.sMessage, line.peer);
         };
         fresh();
         for (const TChatLine& line : lines.mid(c.iBefore))
-            ChatMessageAdd(line.sMessage, line.peer.HandleName, line.peer.MachineName,
-                           line.peer.Discrimination);
+            ChatMessageAdd(line.sMessage, line.peer);
         const QString sHtml = ChatForm->wbLog->HTML();
         const QString sText = ChatForm->wbLog->Core()->toPlainText();
         const int iBlocks = ChatForm->wbLog->Core()->document()->blockCount();
@@ -223,13 +221,13 @@ TEST_F(ChatFormTest, AViewAtItsEndFollowsNewLines)
 {
     ChatForm->resize(451, 277);
     for (int i = 0; i < 60; ++i)
-        ChatMessageAdd(QStringLiteral("line %1").arg(i), "花子", "PVHOST2", "Parvane2");
+        ChatMessageAdd(QStringLiteral("line %1").arg(i), {"花子", "PVHOST2", "Parvane2"});
     TIEViewer* view = ChatForm->wbLog;
     const int iClient = view->Core()->viewport()->height();
     EXPECT_GT(view->ScrollHeight(), iClient);
     EXPECT_GE(view->ScrollTop() + iClient, view->ScrollHeight() - 50);
     view->SetScrollTop(0);
-    ChatMessageAdd("more", "花子", "PVHOST2", "Parvane2");
+    ChatMessageAdd("more", {"花子", "PVHOST2", "Parvane2"});
     EXPECT_EQ(view->ScrollTop(), 0);
 }
 
@@ -247,7 +245,7 @@ TEST_F(ChatFormTest, TheViewKeepsTheNewestLinesAndFollowsThemToTheEnd)
     };
     const int iLines = ChatViewLineLimit + 20;
     for (int i = 0; i < iLines; ++i)
-        ChatMessageAdd(line(i), "花子", "PVHOST2", "Parvane2");
+        ChatMessageAdd(line(i), {"花子", "PVHOST2", "Parvane2"});
     TIEViewer* view = ChatForm->wbLog;
     const int iKept = int(view->HTML().count(QStringLiteral("class=\"MessageLine\"")));
     EXPECT_LE(iKept, ChatViewLineLimit);
@@ -272,7 +270,7 @@ TEST_F(ChatFormTest, TabReachesTheConversationToScrollBackAndCopy)
 {
     ChatForm->resize(451, 277);
     for (int i = 0; i < 60; ++i)
-        ChatMessageAdd(QStringLiteral("line %1").arg(i), "花子", "PVHOST2", "Parvane2");
+        ChatMessageAdd(QStringLiteral("line %1").arg(i), {"花子", "PVHOST2", "Parvane2"});
     TIEViewer* view = ChatForm->wbLog;
     const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -322,8 +320,8 @@ TEST_F(ChatFormTest, ANameStandsAboveItsIndentedTextWithTheSpaceAboveIt)
         return QTextBlock();
     };
     ChatEventAdd("event");
-    ChatMessageAdd("一行目の本文", "花子", "PVHOST2", "Parvane2");
-    ChatMessageAdd("二つ目", "太郎", "PVHOST3", "Parvane2");
+    ChatMessageAdd("一行目の本文", {"花子", "PVHOST2", "Parvane2"});
+    ChatMessageAdd("二つ目", {"太郎", "PVHOST3", "Parvane2"});
     EXPECT_EQ(ChatForm->wbLog->Core()->toPlainText(),
               QStringLiteral("event\n花子\n一行目の本文\n太郎\n二つ目"));
     const QTextBlock name = block(QStringLiteral("花子"));
@@ -347,7 +345,7 @@ TEST_F(ChatFormTest, ANameStandsAboveItsIndentedTextWithTheSpaceAboveIt)
 
     // With the text on the name's line: one block, the space above it all the same.
     CustomizeChatLocate = true;
-    ChatMessageAdd("横に", "花子", "PVHOST2", "Parvane2");
+    ChatMessageAdd("横に", {"花子", "PVHOST2", "Parvane2"});
     const QTextBlock one = document->lastBlock();
     EXPECT_EQ(one.text(), QStringLiteral("花子横に"));
     // The text stands 5 pixels after the name's last letter.
@@ -409,7 +407,7 @@ TEST_F(ChatFormTest, InputChecksRefuseInOrderAndKeepTheText)
 
 TEST_F(ChatFormTest, AnsweringNoKeepsTheWindowYesWritesItsSection)
 {
-    ChatUserLogin("花子", "PVHOST2", "Parvane2", false);
+    ChatUserLogin({"花子", "PVHOST2", "Parvane2"}, false);
     FAnswers = {MessageBox::IDNO};
     EXPECT_FALSE(ChatForm->close());
     ASSERT_NE(ChatForm, nullptr);
@@ -445,8 +443,8 @@ TEST_F(ChatFormTest, ShrinkingTheWindowLeavesTheConversationFiftyPixels)
 
 TEST_F(ChatFormTest, MemberMenuFollowsTheMemberUnderThePointer)
 {
-    ChatUserLogin("Away", "PVHOST2", "Parvane2", true);
-    ChatUserLogin("Here", "PVHOST3", "Parvane2", false);
+    ChatUserLogin({"Away", "PVHOST2", "Parvane2"}, true);
+    ChatUserLogin({"Here", "PVHOST3", "Parvane2"}, false);
     ChatForm->resize(451, 277);
     QCoreApplication::processEvents();
     QWidget* viewport = ChatForm->tvUser->viewport();
@@ -530,11 +528,11 @@ TEST_F(ChatFormTest, RoutinesDoNothingWithoutTheWindow)
 {
     ChatFormRelease();
     ASSERT_EQ(ChatForm, nullptr);
-    ChatMessageAdd("x", "h", "m", "d");
-    ChatUserLogin("h", "m", "d", false);
-    ChatUserLogout("h", "m", "d");
-    ChatUserNameChange("m", "d", "h", "i");
-    ChatUserAbsenceChange("m", "d", "h", true);
+    ChatMessageAdd("x", {"h", "m", "d"});
+    ChatUserLogin({"h", "m", "d"}, false);
+    ChatUserLogout({"h", "m", "d"});
+    ChatUserNameChange({"i", "m", "d"}, "h");
+    ChatUserAbsenceChange({"h", "m", "d"}, true);
     ChatEventAdd("x");
     EXPECT_EQ(ChatForm, nullptr);
 }

@@ -197,24 +197,21 @@ inline std::vector<TCatalogueWindow> WindowCatalogue()
                            return several.data();
                        },
                        severalClose});
-    windows.push_back({QStringLiteral("chat"),
-                       [] {
-                           ChatFormShow(CatalogueServices());
-                           ChatUserLogin(CataloguePeer().HandleName, CataloguePeer().MachineName,
-                                         CataloguePeer().Discrimination, false);
-                           ChatMessageAdd(QStringLiteral("こんにちは。今日の会議は三時からです。"),
-                                          CataloguePeer().HandleName, CataloguePeer().MachineName,
-                                          CataloguePeer().Discrimination);
-                           const QString sTyped =
-                               QStringLiteral("了解しました、資料を持って三時に伺います。");
-                           QWidget* input = ChatForm->findChild<QWidget*>(QStringLiteral("mmSendMessage"));
-                           if (auto* line = qobject_cast<QLineEdit*>(input))
-                               line->setText(sTyped);
-                           else if (auto* memo = qobject_cast<QPlainTextEdit*>(input))
-                               memo->setPlainText(sTyped);
-                           return static_cast<QWidget*>(ChatForm);
-                       },
-                       [] { ChatFormRelease(); }});
+    windows.push_back(
+        {QStringLiteral("chat"),
+         [] {
+             ChatFormShow(CatalogueServices());
+             ChatUserLogin(CataloguePeer(), false);
+             ChatMessageAdd(QStringLiteral("こんにちは。今日の会議は三時からです。"), CataloguePeer());
+             const QString sTyped = QStringLiteral("了解しました、資料を持って三時に伺います。");
+             QWidget* input = ChatForm->findChild<QWidget*>(QStringLiteral("mmSendMessage"));
+             if (auto* line = qobject_cast<QLineEdit*>(input))
+                 line->setText(sTyped);
+             else if (auto* memo = qobject_cast<QPlainTextEdit*>(input))
+                 memo->setPlainText(sTyped);
+             return static_cast<QWidget*>(ChatForm);
+         },
+         [] { ChatFormRelease(); }});
     for (const bool bLocked : {false, true})
         windows.push_back({bLocked ? QStringLiteral("log-locked") : QStringLiteral("log"),
                            [bLocked] {

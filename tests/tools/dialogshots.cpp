@@ -170,11 +170,11 @@ int main(int argc, char** argv)
     // Bold names and 12-pixel text in the fonts that the style sheet names.
     ChatWindowShowHeader = ChatWindowShowStatus = true;
     ChatFormShow();
-    ChatUserLogin(QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"), false);
-    ChatMessageAdd(QStringLiteral("こんにちは、Hello 12345 ABCabc"), QStringLiteral("花子"),
-                   QStringLiteral("PVHOST2"), QStringLiteral("Parvane2"));
-    ChatMessageAdd(QStringLiteral("半角ｶﾅ と全角カナ、漢字の行 http://198.18.0.2/x"), QStringLiteral("太郎"),
-                   QStringLiteral("PVHOST3"), QStringLiteral("Parvane2"));
+    ChatUserLogin({QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")}, false);
+    ChatMessageAdd(QStringLiteral("こんにちは、Hello 12345 ABCabc"),
+                   {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")});
+    ChatMessageAdd(QStringLiteral("半角ｶﾅ と全角カナ、漢字の行 http://198.18.0.2/x"),
+                   {QStringLiteral("太郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")});
     Save(ChatForm, QStringLiteral("chat-fonts"));
     ChatFormRelease();
     return 0;
