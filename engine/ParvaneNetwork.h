@@ -33,6 +33,9 @@ class TFieldValues;
 struct TPVN_RecvHistory {
     QString SendTime; // the 22-character packet id
     QString HostName;
+    // The record after the id: a repeat carries the same, while another machine may
+    // stamp a different record with the same id in the same millisecond.
+    QString Record;
 };
 
 // One sent message waiting for its receipt.

@@ -32,12 +32,12 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
     const QString id = sRecvData.left(kPacketIdLength);
     const QString data = sRecvData.mid(kPacketIdLength);
     for (const TPVN_RecvHistory& entry : PVS_RecvHistory) {
-        if (entry.SendTime == id)
+        if (entry.SendTime == id && entry.Record == data)
             return;
     }
     for (int i = RecvHistoryCount - 1; i > 0; --i)
         PVS_RecvHistory[static_cast<std::size_t>(i)] = PVS_RecvHistory[static_cast<std::size_t>(i - 1)];
-    PVS_RecvHistory[0] = TPVN_RecvHistory{id, sSender};
+    PVS_RecvHistory[0] = TPVN_RecvHistory{id, sSender, data};
 
     if (!FLoginStates)
         return;

@@ -258,6 +258,28 @@ TEST_F(Datagrams, RepeatedPacketIdIsDroppedUntilElevenOthersCame)
     EXPECT_EQ(sendAndCount(1000), 1);
 }
 
+// Two machines can stamp a record in the same millisecond with the same random
+// part: a record under an id that came with another text is no repeat of it.
+TEST_F(Datagrams, ADifferentRecordUnderARecentPacketIdIsStillRead)
+{
+    LogIn();
+    ASSERT_TRUE(Engine->ChatLogin());
+    Peer.ReceiveAll(200);
+    QStringList lines;
+    Engine->OnChatMessage = [&](TParvaneNetwork*, const QString& message, const QString&,
+                                const TPVNPeer& peer,
+                                const QString&) { lines << peer.MachineName + QLatin1Char(':') + message; };
+    const QString from2 = QStringLiteral("PVMESSAGE:CHAT_MESSAGE&|花子&|PVHOST2&|198.18.0.2&|Parvane2&|id&|");
+    const QString from3 = QStringLiteral("PVMESSAGE:CHAT_MESSAGE&|次郎&|PVHOST3&|198.18.0.3&|Parvane2&|id&|");
+    PeerSends(from2 + QStringLiteral("hi"), 1000);
+    PeerSends(from3 + QStringLiteral("hello"), 1000);
+    // The network's double of the first is still one.
+    PeerSends(from2 + QStringLiteral("hi"), 1000);
+    PeerSends(from2 + QStringLiteral("end"), 1001);
+    ASSERT_TRUE(WaitUntil([&] { return lines.contains(QStringLiteral("PVHOST2:end")); }, 2000));
+    EXPECT_EQ(lines.join(u' ').toStdString(), "PVHOST2:hi PVHOST3:hello PVHOST2:end");
+}
+
 TEST_F(Datagrams, RecordsWhileLoggedOutStillEnterTheRepeatHistory)
 {
     Start();
