@@ -9,3 +9,9 @@ inline const QString WrongPasswordText = QStringLiteral("パスワードが違�
 inline const QString SettingsSaveErrorText =
     QStringLiteral("設定を保存することができませんでした。設定ファイルが読み込み専用になっていないか、"
                    "ロックされていないかを確認してください。");
+
+// A failed write's warning followed by the file it could not write, which says
+// where that file lies: sLabel names the kind of file.
+QString FileWriteErrorText(const QString& sText, const QString& sLabel, const QString& sFileName);
+// The warning that a settings write failed, naming the settings file.
+QString SettingsSaveErrorTextFor(const QString& sFileName);

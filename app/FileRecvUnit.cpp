@@ -105,8 +105,8 @@ void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString&
             created->mmComment->setPlainText(sComment);
             const IniFile ini(SettingsFileName());
             created->mmRecvFile->setText(
-                FileRecvProposedPath(CustomizeFileSave, ProgramDirectory,
-                                     ini.ReadString(created->SettingsSection(), kPathKey, ProgramDirectory),
+                FileRecvProposedPath(CustomizeFileSave, ReceiveFolder(),
+                                     ini.ReadString(created->SettingsSection(), kPathKey, ReceiveFolder()),
                                      CustomizeFileSaveSetPath, sFileName));
         },
         services);

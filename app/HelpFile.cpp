@@ -16,7 +16,7 @@ const QString kNotOpened = QStringLiteral("ヘルプファイルを開けませ�
 
 QUrl HelpFileUrl(int iTopic)
 {
-    QUrl url = QUrl::fromLocalFile(ProgramDirectory + HelpFileName);
+    QUrl url = QUrl::fromLocalFile(ProgramFilesFolder() + HelpFileName);
     if (iTopic > 0)
         url.setFragment(QStringLiteral("topic%1").arg(iTopic));
     return url;
@@ -27,7 +27,7 @@ bool HelpShow(int iTopic)
     if (QDesktopServices::openUrl(HelpFileUrl(iTopic)))
         return true;
     // Where nothing on the desktop opens a page, the command would otherwise do nothing visible.
-    MessageBoxShow(kNotOpened.arg(QDir::toNativeSeparators(ProgramDirectory + HelpFileName)),
+    MessageBoxShow(kNotOpened.arg(QDir::toNativeSeparators(ProgramFilesFolder() + HelpFileName)),
                    ApplicationTitle, MessageBox::MB_ICONWARNING);
     return false;
 }

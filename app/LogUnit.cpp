@@ -62,9 +62,9 @@ namespace {
 TLogWriter& LogWriter()
 {
     // Records arrive with the engine's events; their losses must not stack boxes there.
-    static TLogWriter writer([](int iLost) {
-        for (int i = 0; i < iLost; ++i)
-            WarningShow(kSaveErrorKind, kSaveError, MessageBox::MB_ICONWARNING);
+    static TLogWriter writer([](const QString& sFileName) {
+        WarningShow(kSaveErrorKind, FileWriteErrorText(kSaveError, QStringLiteral("ログファイル"), sFileName),
+                    MessageBox::MB_ICONWARNING);
     });
     return writer;
 }

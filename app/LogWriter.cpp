@@ -37,7 +37,7 @@ void TLogWriter::HandOver()
         return;
     QList<TPending> batches;
     for (const TGathered& gathered : std::exchange(FGathered, {})) {
-        TPending batch{gathered.sFileName, {}, int(gathered.records.size())};
+        TPending batch{gathered.sFileName, {}};
         for (qsizetype i = gathered.records.size() - 1; i >= 0; --i)
             batch.records += gathered.records[i];
         batches.append(std::move(batch));
@@ -87,9 +87,8 @@ void TLogWriter::Run()
         // last added on top, as if each had been put there in turn.
         const QString sFileName = FPending.front().sFileName;
         qsizetype count = 0;
-        int iRecords = 0;
         while (count < FPending.size() && FPending[count].sFileName == sFileName)
-            iRecords += FPending[count++].iCount;
+            ++count;
         QByteArray records;
         for (qsizetype i = count - 1; i >= 0; --i)
             records += FPending[i].records;
@@ -117,8 +116,12 @@ void TLogWriter::Run()
                     Qt::QueuedConnection);
             FWhenWritten.remove(i);
         }
-        if (!written) {
-            FLost += iRecords;
+        if (written) {
+            if (FFailing == sFileName)
+                FFailing.clear();
+        } else if (FFailing != sFileName) {
+            FFailing = sFileName;
+            FLost.append(sFileName);
             // Past the program's end there is no one left to tell.
             if (QCoreApplication::instance())
                 QMetaObject::invokeMethod(
@@ -130,11 +133,12 @@ void TLogWriter::Run()
 
 void TLogWriter::TellLost()
 {
-    int iLost = 0;
+    QStringList slLost;
     {
         const std::lock_guard lock(FMutex);
-        std::swap(iLost, FLost);
+        std::swap(slLost, FLost);
     }
-    if (iLost > 0 && FOnLost)
-        FOnLost(iLost);
+    if (FOnLost)
+        for (const QString& sFileName : slLost)
+            FOnLost(sFileName);
 }

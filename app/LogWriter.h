@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -18,13 +19,15 @@
 // the order they were added, whatever wrote each: those added in one turn of the
 // event loop go to the thread as one batch, and batches that arrive while a
 // rewrite is under way go into the file together by the next one, the newest on
-// top. A record that cannot be written is lost, as LogFilePrepend says, and
-// counted to the onLost event the writer was made with.
+// top. A record that cannot be written is lost, as LogFilePrepend says. The
+// onLost event the writer was made with hears of it once while the cause lasts:
+// the rewrites of that file that keep failing are not told again until one of
+// its rewrites has landed.
 class TLogWriter {
 public:
-    // Told, on the thread that made the writer, how many records were lost
-    // since it was last told: by its event loop soon after, or by Wait.
-    using TLostEvent = std::function<void(int iLost)>;
+    // Told, on the thread that made the writer, the file whose records began to be
+    // lost: by its event loop soon after, or by Wait.
+    using TLostEvent = std::function<void(const QString& sFileName)>;
 
     explicit TLogWriter(TLostEvent onLost);
     // Writes what is still waiting before it ends; losses are no longer told then.
@@ -45,8 +48,7 @@ public:
 private:
     struct TPending {
         QString sFileName;
-        QByteArray records; // the newest on top
-        int iCount = 0;
+        QByteArray records;  // the newest on top
         quint64 iNumber = 0; // of the batch that brought them
     };
     // The records of this turn for one file, oldest first.
@@ -76,7 +78,9 @@ private:
     QList<TPending> FPending;
     bool FWriting = false;
     bool FStopping = false;
-    int FLost = 0;
+    // The files whose losses are still to be told, and the one whose last rewrite failed.
+    QStringList FLost;
+    QString FFailing;
     // The Adds so far, and the last one in its file or lost.
     quint64 FAdded = 0;
     quint64 FWritten = 0;

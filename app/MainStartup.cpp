@@ -11,6 +11,7 @@
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
+#include "ProgramFolders.h"
 #include "ProgramWindowUnits.h"
 #include "ProjectImages.h"
 #include "Settings.h"
@@ -72,9 +73,13 @@ void TMainForm::FormCreate()
     PrFirstRun = true;
     WindowListsClear();
 
-    ProgramDirectory =
-        ProgramDirectoryOf(ProgramDirectoryOverride.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                              : ProgramDirectoryOverride);
+    // Installed, or where it may not write, the program keeps its files in its user's folders.
+    const TProgramFolders folders =
+        ProgramFoldersOf(ProgramDirectoryOverride.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                            : ProgramDirectoryOverride);
+    ProgramDirectory = folders.sWritable;
+    ProgramFilesDirectory = folders.sProgram;
+    ReceiveDirectory = folders.sReceive;
     PVN = std::make_unique<TParvaneNetwork>();
     PVN->SetDiscrimination(kDiscrimination);
     PVN->SetVersion(kVersion);

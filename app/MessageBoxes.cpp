@@ -3,6 +3,8 @@
 #include "AppTexts.h"
 #include "Settings.h"
 
+#include <QDir>
+
 int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags)
 {
     if (CustomizeShowTopMost)
@@ -23,7 +25,23 @@ void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject
     MessageBox::ShowUnstacked(sKind, sText, ApplicationTitle, iFlags, owner, std::move(answered));
 }
 
+QString FileWriteErrorText(const QString& sText, const QString& sLabel, const QString& sFileName)
+{
+    return sText + QStringLiteral("\r\r") + sLabel + QStringLiteral(": ") +
+           QDir::toNativeSeparators(sFileName);
+}
+
+QString SettingsSaveErrorTextFor(const QString& sFileName)
+{
+    return FileWriteErrorText(SettingsSaveErrorText, QStringLiteral("設定ファイル"), sFileName);
+}
+
 void SettingsSaveErrorShow()
 {
-    MessageBoxShow(SettingsSaveErrorText, ApplicationTitle, MessageBox::MB_ICONWARNING);
+    SettingsSaveErrorShowFor(SettingsFileName());
+}
+
+void SettingsSaveErrorShowFor(const QString& sFileName)
+{
+    MessageBoxShow(SettingsSaveErrorTextFor(sFileName), ApplicationTitle, MessageBox::MB_ICONWARNING);
 }

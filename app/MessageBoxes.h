@@ -22,5 +22,7 @@ bool AskYes(const QString& sText, int iFlags = YesNoQuestion);
 // With an owner, answered runs once the box is answered, while the owner is there.
 void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject* owner = nullptr,
                  std::function<void()> answered = {});
-// The warning that a settings write failed.
+// The warning that a write of the settings file failed, naming it.
 void SettingsSaveErrorShow();
+// The same for another settings file (the shared one of multi-user mode).
+void SettingsSaveErrorShowFor(const QString& sFileName);

@@ -93,7 +93,7 @@ void TOptionForm::btUpdateClick()
         }
     }
     if (!SettingsWriteMultiUser(bMultiUser)) {
-        SettingsSaveErrorShow();
+        SettingsSaveErrorShowFor(SharedSettingsFileName());
         return;
     }
 

@@ -131,6 +131,16 @@ QString ProgramDirectoryOf(const QString& sApplicationDir)
     return sApplicationDir.endsWith(u'/') ? sApplicationDir : sApplicationDir + u'/';
 }
 
+QString ProgramFilesFolder()
+{
+    return ProgramFilesDirectory.isEmpty() ? ProgramDirectory : ProgramFilesDirectory;
+}
+
+QString ReceiveFolder()
+{
+    return ReceiveDirectory.isEmpty() ? ProgramDirectory : ReceiveDirectory;
+}
+
 QString SharedSettingsFileName()
 {
     return ProgramDirectory + SettingsBaseName + SettingsExtension;

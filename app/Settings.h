@@ -19,8 +19,20 @@
 
 // ---- Files
 
-// The program's folder, ending with "/"; tests point it at a folder of their own.
+// The program's folder, ending with "/": where its settings and log lie, the
+// program's own folder or, installed, one of its user's (ProgramFolders.h); tests
+// point it at a folder of their own.
 inline QString ProgramDirectory;
+// The folder of the program's own read-only files (its help page), ending with "/";
+// the program's folder while empty.
+inline QString ProgramFilesDirectory;
+// Where received files are proposed unless the user chose a folder, ending with
+// "/"; the program's folder while empty.
+inline QString ReceiveDirectory;
+// ProgramFilesDirectory, or ProgramDirectory while it is empty.
+QString ProgramFilesFolder();
+// ReceiveDirectory, or ProgramDirectory while it is empty.
+QString ReceiveFolder();
 // The user name in multi-user mode, else empty.
 inline QString WindowsUserName;
 // The settings and log files' full path without extension.
@@ -209,7 +221,7 @@ inline std::vector<TOptionKey> OptionKeysBeforeAbsence()
         {QStringLiteral("CustomizeAlpha"), &CustomizeAlpha, false},
         {QStringLiteral("CustomizeAlphaBar"), &CustomizeAlphaBar, true},
         {QStringLiteral("CustomizeFileSave"), &CustomizeFileSave, FileSaveProgramFolder},
-        {QStringLiteral("CustomizeFileSaveSetPath"), &CustomizeFileSaveSetPath, ProgramDirectory,
+        {QStringLiteral("CustomizeFileSaveSetPath"), &CustomizeFileSaveSetPath, ReceiveFolder(),
          "edCustomizeFileSaveSetPath"},
         {QStringLiteral("CustomizeTaskHideLog"), &CustomizeTaskHideLog, false, "cbCustomizeTaskHideLog"},
         {QStringLiteral("CustomizeTaskHideSend"), &CustomizeTaskHideSend, false, "cbCustomizeTaskHideSend"},

@@ -751,10 +751,10 @@ TEST_F(ChatRoadTest, LinesAndAMembersEventInOneTurnShowInTheOrderTheyCame)
     }
 }
 
-// The disk is full: every line of a burst that could not be logged is told, not
-// the burst as one. The small disk is seen by the threads made after it, so the
-// log writer's thread must be made in here: the test runs in a process of its own.
-TEST_F(ChatRoadTest, EveryLineOfABurstLostOnAFullDiskIsTold)
+// The disk is full: a burst of lines that could not be logged is told once, with
+// the file and where it lies, and every line is still shown. The small disk is seen by the threads made after
+// it, so the log writer's thread must be made in here: the test runs in a process of its own.
+TEST_F(ChatRoadTest, ABurstLostOnAFullDiskIsToldOnceAndEveryLineIsShown)
 {
     if (!TestSupport::InOwnProcess()) {
         EXPECT_TRUE(TestSupport::RunInOwnProcess());
@@ -772,7 +772,10 @@ TEST_F(ChatRoadTest, EveryLineOfABurstLostOnAFullDiskIsTold)
     ASSERT_TRUE(WaitUntil([] { return Shown().contains(QStringLiteral("満杯 %1").arg(kLines - 1)); }));
     LogWriteWait();
     FileBaseName = sBaseName;
-    EXPECT_EQ(BoxTexts().filter(QStringLiteral("ログを保存中にエラーが発生しました。")).size(), kLines);
+    EXPECT_EQ(BoxTexts().filter(QStringLiteral("ログを保存中にエラーが発生しました。")).size(), 1);
+    EXPECT_TRUE(BoxTexts().join(u'\n').contains(disk.FilePath(QStringLiteral("Parvane2.LOG"))));
+    for (int i = 0; i < kLines; ++i)
+        EXPECT_TRUE(Shown().contains(QStringLiteral("満杯 %1").arg(i))) << i;
     EXPECT_FALSE(QFile::exists(disk.FilePath(QStringLiteral("Parvane2.LOG"))));
 }
 

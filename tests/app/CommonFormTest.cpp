@@ -469,7 +469,7 @@ TEST_F(CommonFormTest, DestructionThatCannotWriteTellsTheUser)
     EXPECT_TRUE(FBoxes.empty());
     form.reset();
     ASSERT_EQ(FBoxes.size(), 1u);
-    EXPECT_EQ(FBoxes[0].sText, SettingsSaveErrorText);
+    EXPECT_EQ(FBoxes[0].sText, SettingsSaveErrorTextFor(SettingsFileName()));
     EXPECT_EQ(FBoxes[0].sCaption, QStringLiteral("Parvane 2"));
     EXPECT_EQ(FBoxes[0].iFlags, MessageBox::MB_ICONWARNING);
 }
@@ -536,7 +536,7 @@ TEST_F(CommonFormTest, DestructionThatCannotSaveTellsTheUserOnceAndKeepsTheOldFi
         if (trouble == Unreadable)
             IniFile::SetContentReader(previous);
         ASSERT_EQ(FBoxes.size(), 1u);
-        EXPECT_EQ(FBoxes[0].sText, SettingsSaveErrorText);
+        EXPECT_EQ(FBoxes[0].sText, SettingsSaveErrorTextFor(SettingsFileName()));
         EXPECT_EQ(bytes(), before);
     }
 }

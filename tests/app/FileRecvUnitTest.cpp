@@ -168,6 +168,27 @@ TEST_F(FileRecvFormTest, TheLastFolderIsProposedWhenTheSettingSaysSo)
     CallerCloses(9);
 }
 
+// An installed program keeps its settings in the user's folder and proposes
+// received files in the user's download folder, also as the last folder before any.
+TEST_F(FileRecvFormTest, AProgramThatKeepsItsFilesPerUserProposesTheDownloadFolder)
+{
+    ReceiveDirectory = FDir.filePath(QStringLiteral("Downloads/"));
+    ASSERT_TRUE(QDir().mkpath(ReceiveDirectory));
+    for (const int iFileSave : {0, 1}) {
+        SCOPED_TRACE(iFileSave);
+        CustomizeFileSave = iFileSave;
+        QString sProposed;
+        const QString sAnswer = Offer([&](TFileRecvForm* form) {
+            sProposed = form->mmRecvFile->text();
+            Failed(form, FileRecvErrorCancelled);
+        });
+        EXPECT_EQ(sProposed, ReceiveDirectory + QStringLiteral("写真.png"));
+        EXPECT_TRUE(sAnswer.isEmpty());
+        FreeClosed();
+    }
+    EXPECT_TRUE(FBoxes.empty());
+}
+
 TEST_F(FileRecvFormTest, AcceptingChecksInOrderAndEachNoKeepsTheOfferWaiting)
 {
     QFile existing(Saved(QStringLiteral("写真.png")));

@@ -51,7 +51,7 @@ protected:
     }
 
     QTemporaryDir FDir;
-    std::vector<int> FLost;
+    std::vector<QString> FFailed;
 };
 
 // Records that arrive faster than a long log is rewritten wait and go in
@@ -66,7 +66,7 @@ TEST_F(LogWriterTest, ABurstOfRecordsAllLandNewestFirstInOrder)
     for (const bool bTurnEach : {false, true}) {
         SCOPED_TRACE(bTurnEach ? "a turn each" : "one turn");
         Store(old);
-        TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+        TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
         // The folder's lock, as another copy holds it while it rewrites the log.
         const int iOtherCopy =
             bTurnEach ? ::open(QFile::encodeName(FDir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
@@ -85,35 +85,42 @@ TEST_F(LogWriterTest, ABurstOfRecordsAllLandNewestFirstInOrder)
         for (int i = 0; i < 2000; ++i)
             expected << QStringLiteral("old %1").arg(i);
         EXPECT_EQ(Texts(Records()), expected);
-        EXPECT_TRUE(FLost.empty());
+        EXPECT_TRUE(FFailed.empty());
     }
 }
 
-TEST_F(LogWriterTest, RecordsThatCannotBeWrittenAreToldOnceEachAndTheFileStays)
+// A log that cannot be written is told once while the cause lasts, however many
+// rewrites fail meanwhile; once a write has landed, the next failure is told again.
+TEST_F(LogWriterTest, RecordsThatCannotBeWrittenAreToldOnceWhileTheCauseLastsAndTheFileStays)
 {
     Store("old\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0444), 0);
-    TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
-    for (int i = 0; i < 3; ++i)
+    TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
+    for (int i = 0; i < 3; ++i) {
         writer.Add(Path(), Record(QString::number(i)));
-    writer.Wait();
-    int lost = 0;
-    for (int n : FLost)
-        lost += n;
-    EXPECT_EQ(lost, 3);
+        // Each record in a rewrite of its own.
+        writer.Wait();
+    }
+    EXPECT_EQ(FFailed, std::vector<QString>{Path()});
     QFile file(Path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old\r\n"));
     file.close();
 
     // Once the file can be written again, the next records land and nothing more is told.
-    FLost.clear();
+    FFailed.clear();
     ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0644), 0);
     writer.Add(Path(), Record(QStringLiteral("a")));
     writer.Add(Path(), Record(QStringLiteral("b")));
     writer.Wait();
-    EXPECT_TRUE(FLost.empty());
+    EXPECT_TRUE(FFailed.empty());
     EXPECT_EQ(Texts(Records()).mid(0, 2), QStringList({QStringLiteral("b"), QStringLiteral("a")}));
+
+    // A new failure after that is a new cause.
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0444), 0);
+    writer.Add(Path(), Record(QStringLiteral("c")));
+    writer.Wait();
+    EXPECT_EQ(FFailed, std::vector<QString>{Path()});
 }
 
 // Without a wait, the loss reaches the program's thread through its event loop, once.
@@ -121,22 +128,22 @@ TEST_F(LogWriterTest, ALossIsToldByTheEventLoopWithoutAWait)
 {
     Store("old\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0444), 0);
-    TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+    TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
     writer.Add(Path(), Record(QStringLiteral("x")));
     const QDeadlineTimer deadline(10000);
-    while (FLost.empty() && !deadline.hasExpired())
+    while (FFailed.empty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(FLost, std::vector<int>{1});
+    EXPECT_EQ(FFailed, std::vector<QString>{Path()});
     writer.Wait();
     QCoreApplication::processEvents();
-    EXPECT_EQ(FLost, std::vector<int>{1});
+    EXPECT_EQ(FFailed, std::vector<QString>{Path()});
 }
 
 // The program's end waits for what is still on its way to the file.
 TEST_F(LogWriterTest, AWriterThatEndsWritesWhatIsWaiting)
 {
     {
-        TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+        TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
         for (int i = 0; i < 50; ++i)
             writer.Add(Path(), Record(QString::number(i)));
     }
@@ -148,7 +155,7 @@ TEST_F(LogWriterTest, AWriterThatEndsWritesWhatIsWaiting)
 TEST_F(LogWriterTest, RecordsForTwoFilesEachLandInTheirOwn)
 {
     const QString other = FDir.filePath(QStringLiteral("Other.LOG"));
-    TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+    TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
     writer.Add(Path(), Record(QStringLiteral("1")));
     writer.Add(other, Record(QStringLiteral("2")));
     writer.Add(Path(), Record(QStringLiteral("3")));
@@ -164,7 +171,7 @@ TEST_F(LogWriterTest, RecordsForTwoFilesEachLandInTheirOwn)
 TEST_F(LogWriterTest, WhenWrittenRunsOnceTheRecordsGivenBeforeAreInTheFile)
 {
     Store(Record(QStringLiteral("old")));
-    TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+    TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
     QObject context;
     bool bAtOnce = false;
     writer.WhenWritten(&context, [&bAtOnce] { bAtOnce = true; });
@@ -188,7 +195,7 @@ TEST_F(LogWriterTest, WhenWrittenRunsOnceTheRecordsGivenBeforeAreInTheFile)
     EXPECT_EQ(told, QStringList({QStringLiteral("new"), QStringLiteral("old")}));
     TestSupport::PumpFor();
     EXPECT_FALSE(bGoneTold);
-    EXPECT_TRUE(FLost.empty());
+    EXPECT_TRUE(FFailed.empty());
 }
 
 QByteArray Cp932(const char* utf8)
@@ -253,14 +260,14 @@ TEST_F(LogWriterTest, RecordsThatWaitedTogetherLandAsIfWrittenOneByOne)
 
         fresh();
         {
-            TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+            TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
             for (const QByteArray& record : records)
                 writer.Add(Path(), record);
             writer.Wait();
         }
         EXPECT_EQ(contents(), added + c.kept) << "by the writer";
     }
-    EXPECT_TRUE(FLost.empty());
+    EXPECT_TRUE(FFailed.empty());
 }
 
 // A long log costs the writer no more memory than a short one: the old file
@@ -293,7 +300,7 @@ TEST_F(LogWriterTest, ALongLogIsRewrittenWithoutItsSizeInMemory)
     ASSERT_GT(before, 0);
     QByteArray added;
     {
-        TLogWriter writer([this](int iLost) { FLost.push_back(iLost); });
+        TLogWriter writer([this](const QString& sFile) { FFailed.push_back(sFile); });
         for (int i = 0; i < 5; ++i) {
             const QByteArray record = Record(QStringLiteral("new %1").arg(i));
             writer.Add(Path(), record);
@@ -302,7 +309,7 @@ TEST_F(LogWriterTest, ALongLogIsRewrittenWithoutItsSizeInMemory)
         writer.Wait();
     }
     EXPECT_LT(TestSupport::ProcessMemoryKiB("VmHWM"), before + kGrowthKiB);
-    EXPECT_TRUE(FLost.empty());
+    EXPECT_TRUE(FFailed.empty());
 
     // The file, read piece by piece: the new records, then every old line with CR LF.
     QFile file(Path());

@@ -11,6 +11,7 @@
 #include "ChatUnit.h"
 #include "CommandLine.h"
 #include "DropArrowButton.h"
+#include "HelpFile.h"
 #include "IEViewer.h"
 #include "IniFile.h"
 #include "LanSuite.h"
@@ -23,6 +24,7 @@
 #include "NoticeUnit.h"
 #include "OptionUnit.h"
 #include "PeerProcess.h"
+#include "ProgramFolders.h"
 #include "RealBoxes.h"
 #include "RecordSender.h"
 #include "RecordingWindows.h"
@@ -30,6 +32,7 @@
 #include "SendUnit.h"
 #include "SettingsStore.h"
 #include "TaskIcon.h"
+#include "UserHome.h"
 #include "WaitUntil.h"
 #include "WindowMessage.h"
 #include "WindowTest.h"
@@ -838,6 +841,31 @@ TEST_F(MainFormTest, ArrivingMessagesAreLoggedAndTheViewerGoesWithTheMainWindow)
     EXPECT_TRUE(IniFile(IniPath()).ValueExists("LogWindow", "Width"));
 }
 
+// A log that cannot be written loses only its records: every message still
+// waits to be read, and the user hears of the log once, with where it lies.
+TEST_F(MainFormTest, MessagesArrivingWhileTheLogCannotBeWrittenAreAllKeptAndTheLogIsToldOnce)
+{
+    WriteIni("[Option]\r\nCustomizeStartLogin=0\r\nHandleName=Taro\r\n");
+    TMainForm& form = Start();
+    const QString sLog = FDir.filePath(QStringLiteral("Parvane2.LOG"));
+    {
+        QFile file(sLog);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(sLog).constData(), 0444), 0);
+    for (int i = 1; i <= 5; ++i) {
+        Arrive(form, i);
+        // Each record in a rewrite of its own, as messages that come apart.
+        LogWriteWait();
+    }
+    EXPECT_EQ(MessageRecvQueue.Count(), 5);
+    ASSERT_EQ(FBoxes.size(), 1u) << BoxTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(FBoxes[0].sText.startsWith(QStringLiteral("ログを保存中にエラーが発生しました。")));
+    EXPECT_TRUE(FBoxes[0].sText.endsWith(QStringLiteral("\r\rログファイル: ") + sLog));
+    ::chmod(QFile::encodeName(sLog).constData(), 0644);
+    MessageRecvQueue.Clear();
+}
+
 TEST_F(MainFormTest, WithTheLogOffNothingIsWritten)
 {
     WriteIni("[Option]\r\nCustomizeStartLogin=0\r\nCustomizeLog=0\r\n");
@@ -1342,8 +1370,45 @@ TEST_F(MainFormTest, SettingsSaveOnAFullDiskTellsTheUserOnceAndKeepsTheOldFile)
     ASSERT_TRUE(disk.Fill());
     FForm->resize(321, 234);
     FForm.reset();
-    EXPECT_EQ(BoxTexts(), QStringList{SettingsSaveErrorText});
+    EXPECT_EQ(BoxTexts(), QStringList{SettingsSaveErrorTextFor(path)});
     EXPECT_EQ(FileBytes(path), saved);
+}
+
+// As the package lays the program down: its mark beside it, in a folder root may
+// write. A user who starts it for the first time gets a folder of the program's
+// own; nothing is written beside the program, and its help page is found there.
+TEST_F(MainFormTest, AnInstalledCopyKeepsItsSettingsAndLogInTheUsersFolderAndWritesNothingBesideItself)
+{
+    TestSupport::UserHome home;
+    ASSERT_TRUE(home.IsValid());
+    {
+        QFile mark(FDir.filePath(ProgramInstalledMarkName));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    }
+    WriteIni("[Option]\r\nHandleName=beside the program\r\n");
+    const QByteArray before = FileBytes(FDir.filePath(QStringLiteral("Parvane2.INI")));
+    const QString sUser = home.Path(QStringLiteral(".local/share/Parvane2/"));
+
+    Start();
+    ASSERT_FALSE(FForm->StartFailed());
+    EXPECT_EQ(ProgramDirectory, sUser);
+    EXPECT_EQ(SettingsFileName(), sUser + QStringLiteral("Parvane2.INI"));
+    EXPECT_EQ(LogFileName(), sUser + QStringLiteral("Parvane2.LOG"));
+    EXPECT_EQ(HandleName, FForm->PVN->MachineName());
+    EXPECT_EQ(HelpFileUrl(0), QUrl::fromLocalFile(FDir.filePath(QStringLiteral("Parvane2.html"))));
+    EXPECT_EQ(CustomizeFileSaveSetPath, home.Path(QStringLiteral("Downloads/")));
+    LogWrite(LogKindMessageSend, QStringLiteral("自分"), QStringLiteral("花子"),
+             QStringLiteral("こんにちは"));
+    FForm.reset();
+    LogWriteWait();
+
+    EXPECT_TRUE(FBoxes.empty()) << BoxTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(FileBytes(sUser + QStringLiteral("Parvane2.INI")).contains("[MainWindow]"));
+    EXPECT_TRUE(FileBytes(sUser + QStringLiteral("Parvane2.LOG"))
+                    .contains(AnsiCodePage::Encode(QStringLiteral("こんにちは"))));
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("Parvane2.INI"), ProgramInstalledMarkName}));
+    EXPECT_EQ(FileBytes(FDir.filePath(QStringLiteral("Parvane2.INI"))), before);
 }
 
 } // namespace
@@ -1428,7 +1493,7 @@ TEST_F(MainFormTest, TheOptionsApplyTellsTheSaveThePortsAndTheAwayEndInThatOrder
     FBoxes.clear();
     options.btUpdateClick();
     EXPECT_EQ(BoxTexts(),
-              (QStringList{SettingsSaveErrorText,
+              (QStringList{SettingsSaveErrorTextFor(sUserFile),
                            QStringLiteral("ポート番号の設定は、Parvane 2を再起動後に有効になります。"),
                            QStringLiteral("現在選択中の不在の種類が変更、または削除された為、不在設定が"
                                           "自動的に解除されました。")}));
@@ -1644,7 +1709,7 @@ TEST_F(MainFormTest, EachBarToggleFlipsItsBarAsShownAndWritesItsKey)
     form.miRightToolbarClick();
     EXPECT_FALSE(form.tbMenu->isHidden());
     ASSERT_EQ(FBoxes.size(), 1u);
-    EXPECT_EQ(FBoxes[0].sText, SettingsSaveErrorText);
+    EXPECT_EQ(FBoxes[0].sText, SettingsSaveErrorTextFor(IniPath()));
     chmod(qPrintable(IniPath()), 0644);
 }
 

@@ -452,7 +452,7 @@ TEST_F(OptionFormTest, AReadOnlySettingsFileIsReportedOnceAndTheValuesStayInEffe
     form.edHandleName->setText(QStringLiteral("花子"));
     form.btOkClick();
     // The shared file holds [AllUsers]: its write fails first and stops the apply.
-    EXPECT_EQ(BoxTexts(), QStringList{SettingsSaveErrorText});
+    EXPECT_EQ(BoxTexts(), QStringList{SettingsSaveErrorTextFor(Path("Parvane2.INI"))});
     EXPECT_NE(HandleName, QStringLiteral("花子"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(OptionForm, nullptr);

@@ -53,14 +53,16 @@ TEST_F(MessageBoxShowTest, BoxIsOnTopOnlyWhileTheOptionSaysSo)
                                     MessageBox::MB_DEFBUTTON2 | MessageBox::MB_TOPMOST);
 }
 
-TEST_F(MessageBoxShowTest, SettingsSaveFailureIsAWarning)
+// The warning names the file that could not be written, so the user knows where it lies.
+TEST_F(MessageBoxShowTest, SettingsSaveFailureIsAWarningThatNamesTheFile)
 {
     SettingsSaveErrorShow();
     ASSERT_EQ(FShown.size(), 1u);
     EXPECT_EQ(
         FShown[0].sText,
         QStringLiteral("設定を保存することができませんでした。設定ファイルが読み込み専用になっていないか、"
-                       "ロックされていないかを確認してください。"));
+                       "ロックされていないかを確認してください。\r\r設定ファイル: ") +
+            FDir.filePath(QStringLiteral("Parvane2.INI")));
     EXPECT_EQ(FShown[0].sCaption, QStringLiteral("Parvane 2"));
     EXPECT_EQ(FShown[0].iFlags, MessageBox::MB_ICONWARNING);
 }

@@ -28,6 +28,8 @@ namespace TestSupport {
 inline void ResetProcessSettings(const QString& sFolder, const QString& sMachineName = QString())
 {
     ProgramDirectory = ProgramDirectoryOf(sFolder);
+    ProgramFilesDirectory.clear();
+    ReceiveDirectory.clear();
     WindowsUserName.clear();
     FileBaseName = ProgramDirectory + SettingsBaseName;
     // Never created: reading a missing file gives every key its default.
