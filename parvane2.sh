@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer fonts-noto-cjk fonts-ipafont-gothic qt6-translations-l10n iproute2 util-linux
   xdg-utils
   clang libclang-rt-14-dev clang-format ccache
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 install_packages() {
@@ -120,6 +121,9 @@ case "${1:-}" in
     status=0
     (cd build && ctest --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log; exit "${PIPESTATUS[0]}") ||
       status=1
+    # The package made from the build, checked, installed, its program tested as a
+    # user would start it, and removed again.
+    tests/install/package-test.sh build || status=1
     test_sanitized || status=1
     # On CI every test must run: CTest counts a skipped or disabled test as no
     # failure, so its list of tests that did not run fails the run here.

@@ -308,6 +308,17 @@ QPixmap ToolbarDisabledImage(int iIndex)
     return Disabled(pixmaps[iIndex]);
 }
 
+QImage ProgramMarkImage(int iSize)
+{
+    QImage image(iSize, iSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(qreal(iSize) / ImageSize, qreal(iSize) / ImageSize);
+    PaintMark(painter, true, 0);
+    return image;
+}
+
 QPixmap NoticeIconImage()
 {
     QPixmap pixmap(2 * ImageSize, 2 * ImageSize);

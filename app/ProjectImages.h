@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 
@@ -32,6 +33,10 @@ enum TToolbarImage {
     ToolbarGlobalChat = 8
 };
 QPixmap ToolbarDisabledImage(int iIndex);
+
+// The program's mark (its window and tray image) drawn at iSize x iSize, with its
+// alpha: the icons a desktop's menu shows. Needs no application object.
+QImage ProgramMarkImage(int iSize);
 
 // The program's mark at 32 x 32, with its alpha, for the pop-up notice.
 QPixmap NoticeIconImage();

@@ -3,7 +3,9 @@
 #include "Openbox.h"
 #include "ProcessEnd.h"
 
+#include <QDir>
 #include <QFile>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -168,6 +170,49 @@ bool ProgramCopy::Start(const QByteArray& settings, const QString& sScreen)
     return false;
 }
 
+bool ProgramCopy::StartInstalled(const QString& sProgram, const TUser& user, const QString& sScreen)
+{
+    FUser = user;
+    FHome = user.sHome;
+    return StartInstalledOnce(sProgram, sScreen);
+}
+
+bool ProgramCopy::StartInstalledAsOwnUser(const QString& sProgram, const QString& sHome,
+                                          const QString& sScreen)
+{
+    FUser.reset();
+    FHome = sHome;
+    return StartInstalledOnce(sProgram, sScreen);
+}
+
+bool ProgramCopy::StartInstalledOnce(const QString& sProgram, const QString& sScreen)
+{
+    if (!FDir.isValid())
+        return false;
+    // The user's runtime folder, which only it may enter, in this copy's folder.
+    const QString sRuntime = RuntimeFolder();
+    if (!QDir().mkpath(sRuntime) ||
+        !QFile::setPermissions(FDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                QFileDevice::ExeOther) ||
+        !QFile::setPermissions(sRuntime,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+        (FUser && ::chown(QFile::encodeName(sRuntime).constData(), FUser->iUid, FUser->iGid) != 0))
+        return false;
+    for (int i = 0; i < kStartTries; ++i) {
+        if (StartOnce(sProgram, sScreen))
+            return true;
+        EndAll();
+        FNumber = std::make_unique<XDisplayNumber>();
+    }
+    return false;
+}
+
+QString ProgramCopy::RuntimeFolder() const
+{
+    return FDir.filePath(QStringLiteral("runtime"));
+}
+
 bool ProgramCopy::StartOnce(const QString& sProgram, const QString& sScreen)
 {
     // The X server is in the host too, so that its clients there reach it by any socket.
@@ -198,10 +243,17 @@ bool ProgramCopy::StartOnce(const QString& sProgram, const QString& sScreen)
 
     if (!StartCompanions())
         return false;
-    FProgram.setProcessEnvironment(Environment());
+    FProgram.setProcessEnvironment(ProgramEnvironment());
     FProgram.setProcessChannelMode(QProcess::ForwardedChannels);
     FLan.PlaceProcess(FProgram, FHost);
-    FProgram.start(sProgram, {});
+    // Another user's program: it takes that user's ids once it is in its host.
+    if (FUser)
+        FProgram.start(QStringLiteral("setpriv"),
+                       {QStringLiteral("--reuid=%1").arg(FUser->iUid),
+                        QStringLiteral("--regid=%1").arg(FUser->iGid), QStringLiteral("--clear-groups"),
+                        QStringLiteral("--"), sProgram});
+    else
+        FProgram.start(sProgram, {});
     if (!FProgram.waitForStarted(10000))
         return false;
     if (PollFor(
@@ -227,6 +279,18 @@ QProcessEnvironment ProgramCopy::Environment() const
     environment.insert(QStringLiteral("DISPLAY"), FDisplay);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDir.path());
+    return environment;
+}
+
+QProcessEnvironment ProgramCopy::ProgramEnvironment() const
+{
+    QProcessEnvironment environment = Environment();
+    if (FHome.isEmpty())
+        return environment;
+    environment.insert(QStringLiteral("HOME"), FHome);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
+    for (const char* sName : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        environment.remove(QString::fromLatin1(sName));
     return environment;
 }
 

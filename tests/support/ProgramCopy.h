@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace TestSupport {
@@ -46,6 +47,22 @@ public:
     // log apart from every other copy's) and starts it; true once its main
     // window is shown.
     bool Start(const QByteArray& settings, const QString& sScreen = QStringLiteral("800x700x24"));
+
+    // A user other than the test's own: ids without an account, and a home folder of its own.
+    struct TUser {
+        uint iUid = 0;
+        uint iGid = 0;
+        QString sHome;
+    };
+    // Starts the program installed at sProgram as user, with nothing put beside it
+    // and no settings given: its home and none of the base-directory variables, as
+    // a person starts it from the desktop's menu. Its clients and companions stay
+    // the test's own. True once its main window is shown.
+    bool StartInstalled(const QString& sProgram, const TUser& user,
+                        const QString& sScreen = QStringLiteral("800x700x24"));
+    // Starts it as the test's own user (root), with that home all the same.
+    bool StartInstalledAsOwnUser(const QString& sProgram, const QString& sHome,
+                                 const QString& sScreen = QStringLiteral("800x700x24"));
     // A client of this copy's screen (a tray host, a window manager), started by
     // Start before the program, once a window whose title matches sReadyPattern is
     // shown when one is given, and ended with the copy. Added before Start.
@@ -111,6 +128,10 @@ private:
     QStringList SearchShown(const QStringList& options) const;
     void EndAll();
     QProcessEnvironment Environment() const;
+    // The program's: the screen's, and the home of the user it runs as.
+    QProcessEnvironment ProgramEnvironment() const;
+    bool StartInstalledOnce(const QString& sProgram, const QString& sScreen);
+    QString RuntimeFolder() const;
 
     const TestLan& FLan;
     int FHost;
@@ -121,6 +142,9 @@ private:
     std::vector<TCompanion> FCompanions;
     QString FDisplay;
     QString FMainWindow;
+    // Set for an installed program: whom it runs as (no ids: the test's own user) and its home.
+    std::optional<TUser> FUser;
+    QString FHome;
 };
 
 } // namespace TestSupport
