@@ -131,3 +131,27 @@ TEST(TaskIcon, StripImagesHaveTheirMeaning)
 }
 
 } // namespace
+
+namespace {
+
+// The menu's icons are the tray's mark drawn larger: as wide as asked, the flame
+// in the middle, the corners clear; at the tray's size it is the tray's image.
+TEST(TaskIcon, TheProgramsMarkIsTheMenuIconAtEverySize)
+{
+    for (const int iSize : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(iSize);
+        const QImage mark = ProjectImages::ProgramMarkImage(iSize);
+        ASSERT_EQ(mark.size(), QSize(iSize, iSize));
+        EXPECT_TRUE(mark.hasAlphaChannel());
+        for (const QPoint corner : {QPoint(0, 0), QPoint(iSize - 1, 0)})
+            EXPECT_EQ(qAlpha(mark.pixel(corner)), 0);
+        const QColor centre = mark.pixelColor(iSize / 2, iSize * 3 / 4);
+        EXPECT_EQ(centre.alpha(), 255);
+        EXPECT_GT(centre.red(), centre.blue());
+    }
+    const QImage tray = ProjectImages::TaskIconImage(TaskIconOnline).pixmap(16, 16).toImage();
+    EXPECT_EQ(ProjectImages::ProgramMarkImage(16).convertToFormat(QImage::Format_ARGB32),
+              tray.convertToFormat(QImage::Format_ARGB32));
+}
+
+} // namespace
