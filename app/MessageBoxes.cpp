@@ -1,9 +1,11 @@
 #include "MessageBoxes.h"
 
 #include "AppTexts.h"
+#include "IniFile.h"
 #include "Settings.h"
 
 #include <QDir>
+#include <QSet>
 
 int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags)
 {
@@ -36,12 +38,38 @@ QString SettingsSaveErrorTextFor(const QString& sFileName)
     return FileWriteErrorText(SettingsSaveErrorText, QStringLiteral("設定ファイル"), sFileName);
 }
 
-void SettingsSaveErrorShow()
+namespace {
+
+// The settings files whose failed write the user has been told of and that have
+// not been saved since; a save forgets its file, so that a new failure is told.
+QSet<QString>& SettingsSaveErrorsTold()
 {
-    SettingsSaveErrorShowFor(SettingsFileName());
+    static QSet<QString> told = [] {
+        IniFile::SetSaveWatcher([](const QString& sFileName, bool bSaved) {
+            if (bSaved)
+                SettingsSaveErrorsTold().remove(sFileName);
+        });
+        return QSet<QString>();
+    }();
+    return told;
 }
 
-void SettingsSaveErrorShowFor(const QString& sFileName)
+} // namespace
+
+void SettingsSaveErrorShow()
 {
+    const QString sFileName = SettingsFileName();
+    if (!SettingsSaveErrorsTold().contains(sFileName))
+        SettingsSaveErrorTell(sFileName);
+}
+
+void SettingsSaveErrorTell(const QString& sFileName)
+{
+    SettingsSaveErrorsTold().insert(sFileName);
     MessageBoxShow(SettingsSaveErrorTextFor(sFileName), ApplicationTitle, MessageBox::MB_ICONWARNING);
+}
+
+void SettingsSaveErrorsForget()
+{
+    SettingsSaveErrorsTold().clear();
 }

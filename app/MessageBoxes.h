@@ -22,7 +22,11 @@ bool AskYes(const QString& sText, int iFlags = YesNoQuestion);
 // With an owner, answered runs once the box is answered, while the owner is there.
 void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject* owner = nullptr,
                  std::function<void()> answered = {});
-// The warning that a write of the settings file failed, naming it.
+// The warning that a write of the settings file failed, naming it: once while
+// the cause lasts, so that the windows that save their places as the program
+// ends do not repeat it; once the file has been saved, a new failure is told.
 void SettingsSaveErrorShow();
-// The same for another settings file (the shared one of multi-user mode).
-void SettingsSaveErrorShowFor(const QString& sFileName);
+// The same warning for a save the user asked for (the options), told each time.
+void SettingsSaveErrorTell(const QString& sFileName);
+// Forgets what was told, as at the program's start (tests).
+void SettingsSaveErrorsForget();

@@ -93,7 +93,7 @@ void TOptionForm::btUpdateClick()
         }
     }
     if (!SettingsWriteMultiUser(bMultiUser)) {
-        SettingsSaveErrorShowFor(SharedSettingsFileName());
+        SettingsSaveErrorTell(SharedSettingsFileName());
         return;
     }
 
@@ -117,7 +117,7 @@ void TOptionForm::btUpdateClick()
 
     IniFile ini(SettingsFileName());
     if (!SettingsWriteOption(ini, slBroadcast, bWritePorts))
-        SettingsSaveErrorShow();
+        SettingsSaveErrorTell(SettingsFileName());
 
     if (bWritePorts && (change.Has(NetworkPort) ||
                         (NetworkPort && (change.Has(NetworkPortNo) || change.Has(NetworkFTPPortNo)))))

@@ -195,6 +195,12 @@ IniFile::ContentReader& CurrentReader()
     return reader;
 }
 
+IniFile::SaveWatcher& CurrentWatcher()
+{
+    static IniFile::SaveWatcher watcher;
+    return watcher;
+}
+
 } // namespace
 
 // The file as a write or a pass works on it: read at the first need, changed in
@@ -228,7 +234,13 @@ public:
     }
     bool Changed() const { return FChanged; }
 
-    bool Save() const { return FileSaveAtomic(FFileName, FLines.Bytes()); }
+    bool Save() const
+    {
+        const bool bSaved = FileSaveAtomic(FFileName, FLines.Bytes());
+        if (const IniFile::SaveWatcher& watcher = CurrentWatcher())
+            watcher(FFileName, bSaved);
+        return bSaved;
+    }
 
     // A write of the pass failed and its caller was told.
     bool FRefused = false;
@@ -292,6 +304,11 @@ IniFile::Content IniFile::ReadContent(const QString& sFileName)
 IniFile::ContentReader IniFile::SetContentReader(ContentReader reader)
 {
     return std::exchange(CurrentReader(), std::move(reader));
+}
+
+IniFile::SaveWatcher IniFile::SetSaveWatcher(SaveWatcher watcher)
+{
+    return std::exchange(CurrentWatcher(), std::move(watcher));
 }
 
 IniFileImage& IniFile::Image(std::unique_ptr<IniFileImage>* pOwn) const

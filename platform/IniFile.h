@@ -65,6 +65,11 @@ public:
     // an empty function restores ReadContent. Gives back the reader it replaced.
     static ContentReader SetContentReader(ContentReader reader);
 
+    // Told of every save of a file, on the thread that saved it: its name and
+    // whether it was saved. Gives back the watcher it replaced.
+    using SaveWatcher = std::function<void(const QString& sFileName, bool bSaved)>;
+    static SaveWatcher SetSaveWatcher(SaveWatcher watcher);
+
 private:
     // The image a write or read works on: the open pass's, or *pOwn loaded now.
     IniFileImage& Image(std::unique_ptr<IniFileImage>* pOwn) const;

@@ -1503,6 +1503,29 @@ TEST_F(MainFormTest, TheOptionsApplyTellsTheSaveThePortsAndTheAwayEndInThatOrder
     AbsenceMessage = {};
 }
 
+// A settings file that cannot be written is told by the apply that failed, each
+// time the user asks, but not again by the windows and the main window that save
+// their places as the program ends, while the cause lasts.
+TEST_F(MainFormTest, ASettingsFileThatCannotBeWrittenIsNotToldAgainAsTheProgramEnds)
+{
+    WriteIni("[Option]\r\nCustomizeStartLogin=0\r\n");
+    TMainForm& form = Start();
+    ASSERT_EQ(::chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
+    form.Windows->OptionFormShow(form.OptionOwner());
+    ASSERT_NE(OptionForm, nullptr);
+    FBoxes.clear();
+    OptionForm->btUpdateClick();
+    OptionForm->btUpdateClick();
+    EXPECT_EQ(BoxTexts(), QStringList(2, SettingsSaveErrorTextFor(IniPath())));
+    form.Windows->LogFormShow();
+    ASSERT_NE(LogForm, nullptr);
+    OptionFormRelease();
+    LogFormRelease();
+    FForm.reset();
+    EXPECT_EQ(BoxTexts(), QStringList(2, SettingsSaveErrorTextFor(IniPath())));
+    ASSERT_EQ(::chmod(QFile::encodeName(IniPath()).constData(), 0644), 0);
+}
+
 // The main window follows the settings store, whoever writes through it: what an
 // apply changed takes effect when it is published, and an away state whose kind
 // went ends only at the apply's end.

@@ -67,6 +67,18 @@ TEST_F(MessageBoxShowTest, SettingsSaveFailureIsAWarningThatNamesTheFile)
     EXPECT_EQ(FShown[0].iFlags, MessageBox::MB_ICONWARNING);
 }
 
+// Told once while the cause lasts: once the file has been saved, a new failure is told again.
+TEST_F(MessageBoxShowTest, ASettingsWriteFailureIsToldAgainOnlyAfterTheFileWasSaved)
+{
+    SettingsSaveErrorShow();
+    SettingsSaveErrorShow();
+    EXPECT_EQ(FShown.size(), 1u);
+    IniFile ini(SettingsFileName());
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Option"), QStringLiteral("HandleName"), QStringLiteral("x")));
+    SettingsSaveErrorShow();
+    EXPECT_EQ(FShown.size(), 2u);
+}
+
 TEST_F(MessageBoxShowTest, AskYesIsTrueOnlyWhenTheAnswerIsYes)
 {
     CustomizeShowTopMost = false;

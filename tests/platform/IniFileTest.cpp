@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -393,6 +395,32 @@ TEST_F(IniFileTest, ReadOnlyFileFailsThePassAtItsFirstWrite)
     }
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(Stored(), QByteArray("[Option]\r\nHandleName=Old\r\n"));
+}
+
+// Whoever writes, each save is told with its outcome: a single write's at once,
+// a pass's once at its end; a file that may not be written is never saved.
+TEST_F(IniFileTest, EverySaveIsToldToTheWatcherWithItsOutcome)
+{
+    std::vector<std::pair<QString, bool>> saves;
+    const IniFile::SaveWatcher before = IniFile::SetSaveWatcher(
+        [&](const QString& sFile, bool bSaved) { saves.emplace_back(sFile, bSaved); });
+    IniFile single(Path());
+    EXPECT_TRUE(
+        single.WriteString(QStringLiteral("Option"), QStringLiteral("HandleName"), QStringLiteral("a")));
+    {
+        const IniFileWritingPass pass(Path());
+        IniFile ini(Path());
+        EXPECT_TRUE(
+            ini.WriteString(QStringLiteral("Option"), QStringLiteral("HandleName"), QStringLiteral("b")));
+        EXPECT_TRUE(
+            ini.WriteString(QStringLiteral("Option"), QStringLiteral("CustomizeLog"), QStringLiteral("0")));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(Path()).constData(), 0444), 0);
+    IniFile readOnly(Path());
+    EXPECT_FALSE(
+        readOnly.WriteString(QStringLiteral("Option"), QStringLiteral("HandleName"), QStringLiteral("c")));
+    IniFile::SetSaveWatcher(before);
+    EXPECT_EQ(saves, (std::vector<std::pair<QString, bool>>{{Path(), true}, {Path(), true}}));
 }
 
 // A disk that fills up, or a rename that fails, during the one save of a pass or

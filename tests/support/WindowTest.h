@@ -9,6 +9,7 @@
 #include "LogUnit.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
+#include "MessageBoxes.h"
 #include "MessageRecvQueue.h"
 #include "Settings.h"
 #include "SystemClock.h"
@@ -45,6 +46,7 @@ inline void ResetProcessSettings(const QString& sFolder, const QString& sMachine
     PortOverrideFile = -1;
     WindowListsClear();
     MessageRecvQueue.Clear();
+    SettingsSaveErrorsForget();
 }
 
 // A test of a window: the program's folder is a temporary folder of the test, every
