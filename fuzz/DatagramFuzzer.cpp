@@ -161,9 +161,8 @@ void BindHandlers(TParvaneNetwork& e)
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnErrorRecvOverflow = [](TParvaneNetwork*) { gSink = gSink + 1; };
-    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const TPVNPeer& p) {
-        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination);
-    };
+    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const QString& machine,
+                       const QString& discrimination) { TouchAll(msg, id, machine, discrimination); };
 }
 
 // What must hold between any two datagrams, whatever peers sent. Not instrumented:
