@@ -315,16 +315,17 @@ const PaceCase kPaceCases[] = {
      4,
      1500},
     // An address counts as listed when a row's presence record came from it: one log-in
-    // that names the flooders' addresses in its list does not move them ahead.
+    // that names 250 flooders' addresses in its list does not move them ahead.
     {"ALoginNamingTheFloodersLeavesTheColleagueItsAnswers",
-     Flood(70, 20, false, 100, kFloodMs),
+     Flood(250, 20, false, 100, kFloodMs),
      {QStringLiteral("198.18.0.2"), true, 2000, {3000, 3500, 4000}, 8},
      7,
      1500,
      Before::LoginNamesTheFlooders},
-    // Nor does asking the answer for the colleague's address.
+    // Nor does asking the answer for the colleague's address: it is where a request
+    // came from that counts.
     {"FloodersGivingTheColleaguesAddressLeaveItItsAnswers",
-     Flood(70, 20, false, 100, kFloodMs, QStringLiteral("198.18.0.2")),
+     Flood(250, 20, false, 100, kFloodMs, QStringLiteral("198.18.0.2")),
      {QStringLiteral("198.18.0.2"), true, 2000, {3000, 3500, 4000}, 8},
      7,
      1500},
