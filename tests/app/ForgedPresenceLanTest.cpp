@@ -12,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace {
 
@@ -19,6 +20,8 @@ const QString kColleague = QStringLiteral("PVHOST2");
 const QString kId = QStringLiteral("Parvane2");
 // An address no host of the LAN holds.
 const QString kForeign = QStringLiteral("198.18.0.9");
+
+QString LoginOf(const QString& sMachine, const QString& sHandle, const QString& sAddress);
 
 class ForgedPresenceLanTest : public MainFormLanFixture {
 protected:
@@ -139,6 +142,26 @@ protected:
         if (!WaitUntil([&] { return MessageRecvQueue.Count() > iBefore; }, 10000))
             return testing::AssertionFailure() << "mark " << FMarks << " never read";
         return testing::AssertionSuccess();
+    }
+
+    // Log-ins of iCount made-up machines, sMachine and a number each, each from the
+    // address source gives for its number; read by the program as they come, so its
+    // socket keeps room.
+    testing::AssertionResult MadeUpLogIns(const QString& sMachine, const QString& sHandle, int iCount,
+                                          const std::function<QString(int)>& source)
+    {
+        for (int i = 0; i < iCount; ++i) {
+            const testing::AssertionResult sent = FForger->Send(
+                LoginOf(sMachine + QString::number(i), sHandle + QString::number(i), source(i)), source(i));
+            if (!sent)
+                return sent;
+            if (i % 32 == 31) {
+                const testing::AssertionResult read = ProgramHasRead();
+                if (!read)
+                    return read;
+            }
+        }
+        return ProgramHasRead();
     }
 
     TestSupport::PeerProcess FColleague;
@@ -305,16 +328,7 @@ TEST_F(ForgedPresenceLanTest, AFullTableOfEqualSharesKeepsTheColleagueWithoutALo
     const auto address = [](int i) {
         return QStringLiteral("198.18.%1.%2").arg(2 + i / 200).arg(1 + i % 200);
     };
-    for (int i = 0; i < kFull - 2 + 5; ++i) {
-        ASSERT_TRUE(FForger->Send(
-            LoginOf(QStringLiteral("他機%1").arg(i), QStringLiteral("他人%1").arg(i), address(i)),
-            address(i)));
-        // Read as they come, so the program's socket keeps room.
-        if (i % 32 == 31) {
-            ASSERT_TRUE(ProgramHasRead()) << i;
-        }
-    }
-    ASSERT_TRUE(ProgramHasRead());
+    ASSERT_TRUE(MadeUpLogIns(QStringLiteral("他機"), QStringLiteral("他人"), kFull - 2 + 5, address));
     EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
     EXPECT_NE(form.LoginUserFind(kColleague, kId), nullptr);
     for (int i = 0; i < kFull - 2; ++i)
@@ -333,15 +347,8 @@ TEST_F(ForgedPresenceLanTest, ATableFilledFromOneAddressTakesALaterColleagueWith
     TMainForm& form = StartUser();
     ASSERT_TRUE(FColleague.StartCopy(*FLan, 1, QStringLiteral("花子")));
     constexpr int kFull = TParvaneNetwork::LoginUserCapacity;
-    const QString sSource = QStringLiteral("198.18.0.100");
-    for (int i = 0; i < kFull - 1; ++i) {
-        ASSERT_TRUE(FForger->Send(
-            LoginOf(QStringLiteral("偽機%1").arg(i), QStringLiteral("偽者%1").arg(i), sSource), sSource));
-        if (i % 32 == 31) {
-            ASSERT_TRUE(ProgramHasRead()) << i;
-        }
-    }
-    ASSERT_TRUE(ProgramHasRead());
+    ASSERT_TRUE(MadeUpLogIns(QStringLiteral("偽機"), QStringLiteral("偽者"), kFull - 1,
+                             [](int) { return QStringLiteral("198.18.0.100"); }));
     ASSERT_EQ(form.lvLoginUser->ItemCount(), kFull);
     ASSERT_EQ(FColleague.Call("Login"), "1");
     ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
