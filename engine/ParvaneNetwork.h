@@ -53,8 +53,8 @@ struct TPVN_LoginUserInformation {
     // The address the last presence record that wrote the entry came from: the
     // entry counts for that address when a full table makes room.
     QString Sender;
-    // The address the last record of any kind in this peer's name came from: after
-    // an address change, the peer speaks from there before it logs in from there.
+    // The address the last record in this peer's name that this copy took came from:
+    // after an address change, the peer speaks from there before it logs in from there.
     QString RecentSender;
 };
 
@@ -411,7 +411,7 @@ private:
     // last presence record came from.
     static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
     // A change or log-out of a listed peer counts only from one of its own addresses,
-    // or the one its last record of any kind came from.
+    // or the one its last record that this copy took came from.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
     // The entry of that key, when listed, heard a record from sSender.
