@@ -24,6 +24,32 @@ const QByteArray kRecordEnd(kRecordEndDashes, '-');
 // The kind header, an empty line, the date, the sender, the recipient and an
 // empty line: taken by position, whatever they hold, before the text.
 constexpr int kHeadLines = 6;
+// A text line of exactly 80 "-" (a rule line, or a piece of a log pasted into a
+// message) would end the record there for every reader. The writer adds a blank to
+// such lines and marks the record on its empty line before the text, which every
+// reader skips: a reader of the plain layout still reads one record, its rule
+// lines a blank longer, and this reader takes the blank off again. In a marked
+// record a line of 80 "-" and blanks gets one more, so each reads back as written;
+// a record without the mark (every log written before) reads as it stands.
+// The literal stands here, not in a global: a record may be written while other
+// globals are still being made (a test's table of records).
+const QByteArray& RuleMarkBytes()
+{
+    static const QByteArray bytes = AnsiCodePage::Encode(u"≪罫線あり≫");
+    return bytes;
+}
+// 80 "-" and then blanks only: how many blanks, or -1 when the line is anything else.
+qsizetype RuleLineBlanks(QByteArrayView line)
+{
+    if (line.size() < kRecordEndDashes)
+        return -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != (i < kRecordEndDashes ? '-' : ' '))
+            return -1;
+    }
+    return line.size() - kRecordEndDashes;
+}
+
 const QString kDateLabel = QStringLiteral("≪日時≫ ");
 const QString kFromLabel = QStringLiteral("≪送信者≫ ");
 const QString kToLabel = QStringLiteral("≪受信者≫ ");
@@ -207,13 +233,15 @@ TLogRecord RecordRead(LineReader& reader)
     record.sDate = Cut(reader.Next(), DateLabelBytes(), 0);
     record.sFrom = Cut(reader.Next(), NameLabelBytes(), 0);
     record.sTo = Cut(reader.Next(), NameLabelBytes(), 0);
-    reader.Next();
+    const bool bRuleMarked = reader.Next() == RuleMarkBytes();
     QByteArray text;
     for (;;) {
-        const QByteArrayView line = reader.Next();
+        QByteArrayView line = reader.Next();
         // The closing line is looked for first, so a file that ends with it loses nothing.
         if (line == kRecordEnd || reader.AtEnd())
             break;
+        if (bRuleMarked && RuleLineBlanks(line) > 0)
+            line.chop(1);
         if (!text.isEmpty())
             text += kLineEnd;
         text += line;
@@ -274,7 +302,17 @@ QByteArray LogRecordBytes(int iKind, const QString& sFrom, const QString& sTo, c
     out += AnsiCodePage::Encode(kDateLabel + TimeText::LogTimeText(when)) + kLineEnd;
     out += AnsiCodePage::Encode(kFromLabel + OneLine(sFrom)) + kLineEnd;
     out += AnsiCodePage::Encode(kToLabel + OneLine(sTo)) + kLineEnd;
-    out += kLineEnd + AnsiCodePage::Encode(LineBreaksAsCrLf(sText)) + kLineEnd;
+    const QString lineEnd = QString::fromLatin1(kLineEnd);
+    QStringList lines = LineBreaksAsCrLf(sText).split(lineEnd);
+    const bool bRuleMarked = lines.contains(QString::fromLatin1(kRecordEnd));
+    if (bRuleMarked) {
+        for (QString& line : lines) {
+            if (RuleLineBlanks(line.toLatin1()) >= 0)
+                line += u' ';
+        }
+        out += RuleMarkBytes();
+    }
+    out += kLineEnd + AnsiCodePage::Encode(lines.join(lineEnd)) + kLineEnd;
     out += kRecordEnd + kLineEnd;
     return out;
 }

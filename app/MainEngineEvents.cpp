@@ -37,6 +37,7 @@ void TMainForm::BindEngineEvents()
     TParvaneNetwork* pvn = PVN.get();
     pvn->OnLogin = [this](auto&&... a) { PVNLogin(a...); };
     pvn->OnLogout = [this](auto&&... a) { PVNLogout(a...); };
+    pvn->OnLoginUserGaveWay = [this](auto&&... a) { PVNLoginUserGaveWay(a...); };
     pvn->OnInfoChange = [this](auto&&... a) { PVNInfoChange(a...); };
     pvn->OnMessage = [this](auto&&... a) { PVNMessage(a...); };
     pvn->OnMessageOpen = [this](auto&&... a) { PVNMessageOpen(a...); };
@@ -176,12 +177,23 @@ void TMainForm::PVNInfoChange(TParvaneNetwork*, const TPVNProfile& Profile, cons
 
 void TMainForm::PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString&)
 {
+    LoginUserRemove(Peer, true);
+}
+
+void TMainForm::PVNLoginUserGaveWay(TParvaneNetwork*, const TPeer& Peer, const QString&)
+{
+    LoginUserRemove(Peer, false);
+}
+
+void TMainForm::LoginUserRemove(const TPeer& Peer, bool bAnnounced)
+{
     if (const TLoginUserTable::TEntry* user = PrUsers.Find(Peer.MachineName, Peer.Discrimination)) {
-        if (NoticeLogout)
+        if (bAnnounced && NoticeLogout)
             Windows->NoticeAdd(NoticeLogoutText(user->Report.Profile.Peer.HandleName));
         if (user->Report.Profile.Chat)
             emit EngineEvents.ChatMemberLogout(Peer);
-        Windows->EventSoundPlay(SoundLogout, Peer);
+        if (bAnnounced)
+            Windows->EventSoundPlay(SoundLogout, Peer);
         lvLoginUser->DeleteItem(PrUsers.Remove(Peer.MachineName, Peer.Discrimination));
     }
     // The engine's table changed even for a user this list did not show.

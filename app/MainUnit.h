@@ -141,6 +141,11 @@ public:
     // ---- Engine events
     void PVNLogin(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress);
     void PVNLogout(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress);
+    // The peer left a full table to make room for a newcomer: it did not log out, so
+    // its row goes without the log-out notice and sound.
+    void PVNLoginUserGaveWay(TParvaneNetwork*, const TPeer& Peer, const QString& IPAddress);
+    // The row of the peer leaves the list (with the log-out notice and sound when bAnnounced).
+    void LoginUserRemove(const TPeer& Peer, bool bAnnounced);
     void PVNInfoChange(TParvaneNetwork*, const TPVNProfile& Profile, const QString& IPAddress);
     void PVNMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, bool Letter,
                     const TPeer& Peer, const QString& RecvTime);

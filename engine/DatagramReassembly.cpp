@@ -41,8 +41,8 @@ TDatagramReassembly::TDatagramReassembly(const TLimits& limits)
         slot.RecvData = std::make_unique<TAnsiStringList>();
 }
 
-TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, const Fragment& fragment,
-                                                      qint64 iNow)
+TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, int iPort,
+                                                      const Fragment& fragment, qint64 iNow)
 {
     TTaken taken = Purge(iNow);
     const int index = fragment.Index;
@@ -59,10 +59,10 @@ TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, co
             return taken;
         }
     }
-    if (CopyCounted(sSender, index, fragment.Piece, iNow))
+    if (CopyCounted(sSender, iPort, index, fragment.Piece, iNow))
         return taken;
 
-    int chosen = SlotFor(sSender, index, iNow);
+    int chosen = SlotFor(sSender, iPort, index, iNow);
     if (chosen < 0) {
         chosen = SlotOldest(QString());
         Empty(FSlots[static_cast<std::size_t>(chosen)]);
@@ -71,6 +71,7 @@ TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, co
 
     TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(chosen)];
     slot.HostName = sSender;
+    slot.RecvPort = iPort;
     slot.RecvTime = iNow;
     if (slot.RecvCount == 0)
         slot.RecvStartTime = iNow;
@@ -101,7 +102,7 @@ TDatagramReassembly::TTaken TDatagramReassembly::Take(const QString& sSender, co
             Finish(chosen, pieces, body, iNow, taken);
         }
     }
-    Borrow(sSender, iNow);
+    Borrow(sSender, iPort, iNow);
     return taken;
 }
 
@@ -123,8 +124,9 @@ TDatagramReassembly::TTaken TDatagramReassembly::Purge(qint64 iNow)
             continue;
         }
         const QString sender = slot.HostName;
+        const int port = slot.RecvPort;
         Finish(i, pieces, body, iNow, taken);
-        Borrow(sender, iNow);
+        Borrow(sender, port, iNow);
     }
     Expire(iNow);
     return taken;
@@ -140,7 +142,7 @@ qint64 TDatagramReassembly::NextDue() const
     return due;
 }
 
-int TDatagramReassembly::SlotFor(const QString& sSender, int iIndex, qint64 iNow)
+int TDatagramReassembly::SlotFor(const QString& sSender, int iPort, int iIndex, qint64 iNow)
 {
     int match = -1;
     int free = -1;
@@ -153,7 +155,10 @@ int TDatagramReassembly::SlotFor(const QString& sSender, int iIndex, qint64 iNow
         }
         if (slot.HostName != sSender)
             continue;
+        // The share is the address's: a sender that changes its source port gets no more.
         ++held;
+        if (slot.RecvPort != iPort)
+            continue;
         const TAnsiStringList& list = *slot.RecvData;
         if (list.Count() > iIndex && !list.Get(iIndex).isEmpty())
             continue;
@@ -175,7 +180,7 @@ int TDatagramReassembly::SlotFor(const QString& sSender, int iIndex, qint64 iNow
     return free;
 }
 
-bool TDatagramReassembly::CopyCounted(const QString& sSender, int iIndex, const QByteArray& piece,
+bool TDatagramReassembly::CopyCounted(const QString& sSender, int iPort, int iIndex, const QByteArray& piece,
                                       qint64 iNow)
 {
     // The latest record only: the sender's next record may repeat an earlier one's
@@ -183,17 +188,17 @@ bool TDatagramReassembly::CopyCounted(const QString& sSender, int iIndex, const 
     int latest = -1;
     for (int i = 0; i < SlotCount(); ++i) {
         const TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(i)];
-        if (slot.HostName == sSender &&
+        if (From(slot, sSender, iPort) &&
             (latest < 0 || slot.RecvTime >= FSlots[static_cast<std::size_t>(latest)].RecvTime))
             latest = i;
     }
-    TFinished* done = FinishedOf(sSender);
+    TFinished* done = FinishedOf(sSender, iPort);
     if (done && (latest < 0 || done->RecvTime > FSlots[static_cast<std::size_t>(latest)].RecvTime)) {
         if (done->Pieces.value(iIndex) != piece)
             return false;
         done->Copies.Count(iIndex);
         done->RecvTime = iNow;
-        Borrow(sSender, iNow);
+        Borrow(sSender, iPort, iNow);
         return true;
     }
     if (latest < 0)
@@ -205,15 +210,15 @@ bool TDatagramReassembly::CopyCounted(const QString& sSender, int iIndex, const 
     return true;
 }
 
-void TDatagramReassembly::Borrow(const QString& sSender, qint64 iNow)
+void TDatagramReassembly::Borrow(const QString& sSender, int iPort, qint64 iNow)
 {
     // Most finished records have no copy to lend: then no record need be joined to see.
-    TFinished* done = FinishedOf(sSender);
+    TFinished* done = FinishedOf(sSender, iPort);
     if (!done || !done->Copies.AnySpare())
         return;
     for (TPVN_RecvDataBack& slot : FSlots) {
         QList<QByteArray> pieces;
-        if (slot.HostName != sSender || slot.RecvDueTime != 0 || !WithCopies(slot, *done, pieces))
+        if (!From(slot, sSender, iPort) || slot.RecvDueTime != 0 || !WithCopies(slot, *done, pieces))
             continue;
         slot.RecvBorrowed.clear();
         for (int i = 0; i < pieces.size(); ++i) {
@@ -258,22 +263,22 @@ void TDatagramReassembly::Finish(int iSlot, const QList<QByteArray>& pieces, con
                                  qint64 iNow, TTaken& taken)
 {
     TPVN_RecvDataBack& slot = FSlots[static_cast<std::size_t>(iSlot)];
-    TFinished* place = FinishedOf(slot.HostName);
+    TFinished* place = FinishedOf(slot.HostName, slot.RecvPort);
     if (!place) {
         for (TFinished& done : FFinished) {
             if (!place || done.RecvTime < place->RecvTime)
                 place = &done;
         }
     }
-    *place = TFinished{slot.HostName, iNow, pieces, slot.RecvCopies};
+    *place = TFinished{slot.HostName, slot.RecvPort, iNow, pieces, slot.RecvCopies};
     taken.Records.push_back({slot.HostName, body});
     Empty(slot);
 }
 
-TDatagramReassembly::TFinished* TDatagramReassembly::FinishedOf(const QString& sSender)
+TDatagramReassembly::TFinished* TDatagramReassembly::FinishedOf(const QString& sSender, int iPort)
 {
     for (TFinished& done : FFinished) {
-        if (!done.HostName.isEmpty() && done.HostName == sSender)
+        if (!done.HostName.isEmpty() && done.HostName == sSender && done.Port == iPort)
             return &done;
     }
     return nullptr;
@@ -322,6 +327,7 @@ void TDatagramReassembly::Empty(TPVN_RecvDataBack& slot)
 {
     slot.RecvData->Clear();
     slot.HostName.clear();
+    slot.RecvPort = 0;
     slot.RecvTime = 0;
     slot.RecvStartTime = 0;
     slot.RecvCount = 0;

@@ -1,10 +1,13 @@
 #pragma once
 
 // Reassembly of the records peers cut into datagrams (DatagramFraming.h): the
-// pieces of each sender address are collected in a few slots, one record each,
-// and a record comes out once its pieces add up to exactly its length header.
+// pieces of each sender are collected in a few slots, one record each, and a
+// record comes out once its pieces add up to exactly its length header. A sender
+// is an address and a source port: copies behind one router address send their
+// pieces each from a port of its own, and a record is never joined from two of
+// them. The slots a sender may hold are counted by address, whatever its ports.
 // Pure: the engine hands in each piece with its sender and the time, and
-// dispatches what comes out.
+// dispatches what comes out with the sender's address.
 //
 // A piece carries no id of its own; only the first holds the packet id. A piece
 // equal to the one at its place in the sender's latest record is therefore a
@@ -47,6 +50,7 @@ struct TRecvCopies {
 struct TPVN_RecvDataBack {
     std::unique_ptr<TAnsiStringList> RecvData; // item i = fragment i + 1, missing ones empty
     QString HostName;                          // sender address; empty = the slot is free
+    int RecvPort = 0;                          // the sender's source port
     qint64 RecvTime = 0;                       // monotonic milliseconds of the last fragment; 0 = none
     qint64 RecvStartTime = 0;                  // monotonic milliseconds of the first fragment to arrive
     int RecvCount = 0;                         // fragments received into this slot
@@ -77,7 +81,7 @@ public:
     explicit TDatagramReassembly(const TLimits& limits);
 
     // Records whose borrowed copies are due come out first.
-    TTaken Take(const QString& sSender, const DatagramFraming::Fragment& fragment, qint64 iNow);
+    TTaken Take(const QString& sSender, int iPort, const DatagramFraming::Fragment& fragment, qint64 iNow);
     // Records whose borrowed copies are due come out; those that have waited too long are let go.
     TTaken Purge(qint64 iNow);
     // When the next borrowed copies are due; 0 when no record borrows any.
@@ -94,6 +98,7 @@ private:
     // are taken, the oldest makes room.
     struct TFinished {
         QString HostName;
+        int Port = 0;
         qint64 RecvTime = 0;
         QList<QByteArray> Pieces;
         TRecvCopies Copies;
@@ -101,20 +106,24 @@ private:
 
     // The slot a piece from sSender at iIndex joins, or starts its record in (the
     // sender's oldest when it holds its share); -1 when every slot is taken.
-    int SlotFor(const QString& sSender, int iIndex, qint64 iNow);
+    int SlotFor(const QString& sSender, int iPort, int iIndex, qint64 iNow);
     // Counts the piece when it equals the one at iIndex of sSender's latest record,
     // open or finished; false when it is no copy.
-    bool CopyCounted(const QString& sSender, int iIndex, const QByteArray& piece, qint64 iNow);
+    bool CopyCounted(const QString& sSender, int iPort, int iIndex, const QByteArray& piece, qint64 iNow);
     // The sender's waiting records borrow the spare copies of its finished record.
-    void Borrow(const QString& sSender, qint64 iNow);
+    void Borrow(const QString& sSender, int iPort, qint64 iNow);
     // The slot's pieces with the finished record's spare copies where it lacks one,
     // when that makes the whole record.
     static bool WithCopies(const TPVN_RecvDataBack& slot, const TFinished& done, QList<QByteArray>& pieces);
     // The record of slot iSlot came out as pieces and body.
     void Finish(int iSlot, const QList<QByteArray>& pieces, const QByteArray& body, qint64 iNow,
                 TTaken& taken);
-    TFinished* FinishedOf(const QString& sSender);
-    // The slot whose last piece is oldest, of sSender or of anyone (empty); -1 when all are free.
+    TFinished* FinishedOf(const QString& sSender, int iPort);
+    static bool From(const TPVN_RecvDataBack& slot, const QString& sSender, int iPort)
+    {
+        return slot.HostName == sSender && slot.RecvPort == iPort;
+    }
+    // The slot whose last piece is oldest, of the address sSender or of anyone (empty); -1 when all are free.
     int SlotOldest(const QString& sSender) const;
     void Expire(qint64 iNow);
     static void Unborrow(TPVN_RecvDataBack& slot);

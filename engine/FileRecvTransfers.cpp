@@ -269,7 +269,7 @@ TFileTransfers::TOfferPlace TFileTransfers::OfferPlace(const QString& sPeerAddre
     const auto isListed = [&](const QString& sAddress) {
         const auto [it, added] = listed.try_emplace(sAddress, false);
         if (added)
-            it->second = PrEngine.IsAnnouncedAddress(sAddress);
+            it->second = PrEngine.IsPresenceSource(sAddress);
         return it->second;
     };
     const auto yielding = [&](const TPVN_FileRecv& record) { return record.bOffering && !record.bAnswering; };

@@ -77,6 +77,12 @@ QString OfferedName(const QString& sPath)
     return sPath.mid(std::max(sPath.lastIndexOf('/'), sPath.lastIndexOf('\\')) + 1);
 }
 
+// The receiver as the send events name it: the address list stands where its machine name would.
+TPVNPeer EventPeer(const TPVNPeer& peer, const QString& sAddressList)
+{
+    return {peer.HandleName, sAddressList, peer.Discrimination};
+}
+
 } // namespace
 
 int TFileTransfers::Send(const QString& sFileName, const QString& sComment, const QString& sSendHost,
@@ -168,21 +174,23 @@ void TFileTransfers::SendFail(TPVN_FileSend* record, int iError)
 {
     const int id = record->TransferId;
     const TPVNPeer peer = record->Peer;
+    const QString addresses = record->AddressList;
     const QString file = record->sSendFile;
     SocketClose(record->clsSocket);
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, id, peer, file, iError);
+        PrEngine.OnErrorFileSend(&PrEngine, id, EventPeer(peer, addresses), file, iError);
 }
 
 void TFileTransfers::SendSucceeded(TPVN_FileSend* record)
 {
     const int id = record->TransferId;
     const TPVNPeer peer = record->Peer;
+    const QString addresses = record->AddressList;
     const QString file = record->sSendFile;
     PrEngine.SocketSelect(record->clsSocket, 0);
     SocketClose(record->clsSocket);
     if (PrEngine.OnFileSendEnd)
-        PrEngine.OnFileSendEnd(&PrEngine, id, peer, file);
+        PrEngine.OnFileSendEnd(&PrEngine, id, EventPeer(peer, addresses), file);
 }
 
 void TFileTransfers::ConnectNotify(int iSocket, int iError)
@@ -231,8 +239,8 @@ void TFileTransfers::SendFailover(TPVN_FileSend* record)
         remaining = WithoutFirstLine(remaining);
     }
     if (PrEngine.OnErrorFileSend)
-        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, copy.Peer, copy.sSendFile,
-                                 TParvaneNetwork::FileSendErrorNoAddress);
+        PrEngine.OnErrorFileSend(&PrEngine, copy.TransferId, EventPeer(copy.Peer, copy.AddressList),
+                                 copy.sSendFile, TParvaneNetwork::FileSendErrorNoAddress);
 }
 
 void TFileTransfers::WriteNotify(int iSocket, int iError)
@@ -300,7 +308,7 @@ bool TFileTransfers::SendData(TPVN_FileSend* record)
             record->iSendFileLocate = std::min(reached, record->iSendFileLocate + piece);
             if (PrEngine.OnFileSending) {
                 // Copies, as a handler may end the transfer and free its record.
-                const TPVNPeer peer = record->Peer;
+                const TPVNPeer peer = EventPeer(record->Peer, record->AddressList);
                 const QString file = record->sSendFile;
                 PrEngine.OnFileSending(&PrEngine, id, peer, file, record->iSendFileLocate,
                                        record->iSendFileSize);
@@ -349,7 +357,7 @@ void TFileTransfers::SendReply(TPVN_FileSend* record, const QByteArray& bytes)
     const Reply reply = ScanReply(record->sRecvData, bytes);
     if (reply.bAccepted && record->Step == TFileSendStep::AwaitingAcceptance) {
         if (PrEngine.OnFileSendStart) {
-            const TPVNPeer peer = record->Peer;
+            const TPVNPeer peer = EventPeer(record->Peer, record->AddressList);
             const QString file = record->sSendFile;
             PrEngine.OnFileSendStart(&PrEngine, id, peer, file);
             record = SendFindId(id);

@@ -44,9 +44,10 @@ enum class TFileRecvStep {
 struct TPVN_FileSend {
     int clsSocket = -1; // the socket descriptor of the transfer
     TFileSendStep Step = TFileSendStep::AwaitingAcceptance;
-    TPVNPeer Peer; // the receiver as the peer table lists it, and as the send events name it
+    TPVNPeer Peer; // the receiver as the peer table lists it
     // The addresses to try, one a line, the one being tried first, as the caller gave
-    // them or the receiver's row announced them.
+    // them or the receiver's row announced them. The send events carry this list where
+    // the receiver's machine name would stand.
     QString AddressList;
     QString sSendFile;
     qint64 iSendFileSize = 0;

@@ -43,6 +43,9 @@ using TPVNChatMessageEvent =
                        const TPVNPeer& Peer, const QString& RecvTime)>;
 using TPVNFileSendSocketChange =
     std::function<void(TParvaneNetwork* Sender, int BeforeSocketNo, int AfterSocketNo)>;
+// On the sending side Peer.MachineName is the destination's address list, the
+// address in use first, as the transfer tries them; on the receiving side it is
+// the machine name the sender's header gave.
 using TPVNFileSendStartEvent =
     std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer, const QString& FileName)>;
 using TPVNFileSendingEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
@@ -58,10 +61,11 @@ using TPVNFileRecvingEvent = std::function<void(TParvaneNetwork* Sender, int Soc
                                                 const QString& FileName, qint64 iRecvSize, qint64 iFileSize)>;
 using TPVNIPAddressChange = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNFileRecvEndEvent = TPVNFileSendStartEvent;
-// Peer is the destination as MessageSend was given it (machine name or address)
-// with the handle the table lists under that name at the time-out, else none.
-using TPVNErrorSendEvent = std::function<void(TParvaneNetwork* Sender, const QString& Message,
-                                              const QString& MessageID, const TPVNPeer& Peer)>;
+// MachineName is the destination as MessageSend was given it (machine name or
+// address); a listener that wants a handle looks it up in its own user table.
+using TPVNErrorSendEvent =
+    std::function<void(TParvaneNetwork* Sender, const QString& Message, const QString& MessageID,
+                       const QString& MachineName, const QString& Discrimination)>;
 using TPVNErrorRecvOverflow = std::function<void(TParvaneNetwork* Sender)>;
 using TPVNErrorFileSendEvent = std::function<void(TParvaneNetwork* Sender, int SocketNo, const TPVNPeer& Peer,
                                                   const QString& FileName, int Error)>;
@@ -99,6 +103,9 @@ struct TPVNEvents {
     TPVNErrorRecvOverflow OnErrorRecvOverflow;
     // An offered file was refused because as many offers as may were already waiting for the user.
     TPVNErrorRecvOverflow OnErrorFileRecvOverflow;
+    // A full peer table made room for a newcomer: this peer left it without logging out.
+    // Unbound, OnLogout tells it instead, so a listener of the log-outs alone stays in step.
+    TPVNLogoutEvent OnLoginUserGaveWay;
     TPVNErrorFileSendEvent OnErrorFileSend;
     TPVNErrorFileRecvEvent OnErrorFileRecv;
 };

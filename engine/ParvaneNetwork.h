@@ -53,8 +53,8 @@ struct TPVN_LoginUserInformation {
     // The address the last presence record that wrote the entry came from: the
     // entry counts for that address when a full table makes room.
     QString Sender;
-    // The address the last record of any kind in this peer's name came from: after
-    // an address change, the peer speaks from there before it logs in from there.
+    // The address the last record in this peer's name that this copy took came from:
+    // after an address change, the peer speaks from there before it logs in from there.
     QString RecentSender;
 };
 
@@ -128,14 +128,17 @@ public:
     static constexpr int SendHistoryCount = 255;
     // Peers listed at once. An office behind one router address is many colleagues,
     // so one address may hold any number of them while there is room; a full table
-    // makes room only for an address that holds fewer than the address holding most,
-    // whose oldest entry gives way.
+    // makes room only for an address that would then still hold fewer than the
+    // address holding most, whose oldest entry gives way (OnLoginUserGaveWay).
     static constexpr int LoginUserCapacity = 256;
-    // Read notices already shown, remembered so that a repeat of one shows nothing.
-    // A reader sends one notice per message, so a repeat follows within moments;
-    // this holds a notice from every peer of a full table a few times over, and the
-    // oldest is forgotten first.
-    static constexpr int ReadNoticeMemoryCount = 1024;
+    // Read notices already shown, remembered of each peer so that a repeat of one
+    // shows nothing. A reader sends one notice per message, so a repeat follows
+    // within moments; a reader going through its whole queue of unread messages
+    // sends 256 at once. Each peer's oldest is forgotten first, and no peer's notices
+    // push out another's. The peers remembered are those a full table lists; when a
+    // further one comes, the one whose last notice is oldest is forgotten.
+    static constexpr int ReadNoticeMemoryPerPeer = 256;
+    static constexpr int ReadNoticePeersRemembered = LoginUserCapacity;
     // Records of several datagrams being collected at once; when all are taken, the
     // oldest unfinished one gives way, whoever sent it.
     static constexpr int RecvDataBackCount = 20;
@@ -164,8 +167,8 @@ public:
     // Offers put to the user and not answered yet each hold a connection and a
     // window: so many may wait, from whoever sent them, well above a colleague's pile
     // of reports for a user in a meeting. When every place is taken, an offer the
-    // user is answering never gives way; of the others, those from addresses no row
-    // of the peer table announced give way before those from addresses one did. A
+    // user is answering never gives way; of the others, those from addresses no row's
+    // presence record came from give way before those from addresses one did. A
     // new offer from a listed address takes an unlisted one's place; otherwise it
     // takes the oldest place of the address holding most, and only when it would
     // then still hold fewer than that address, so a place never passes back and
@@ -189,8 +192,8 @@ public:
     static constexpr int RequestAnswerSpacingMs = 50;
     static constexpr int RequestAnswerBurstMax = 20;
     // A request the bound does not let answer at once waits, and the next answer that
-    // may leave goes to the most favoured: a request from an address a listed peer
-    // announced before one from an address none did, within each the address answered
+    // may leave goes to the most favoured: a request from an address a listed peer's
+    // presence record came from before one from an address none did, within each the address answered
     // longest ago first, and then the one that came first. So many wait, two seconds'
     // worth of answers; when every place is taken a newcomer gets one only from a less
     // favoured request, the newest of those, which is let go unanswered.
@@ -352,7 +355,9 @@ private:
     bool SendPacket(const QString& Text, const QString& Target);
     bool SendDatagram(const QString& Body, const QString& Target);
     void ReceiveDatagram();
-    void ReceiveFragment(const QString& sSender, const QByteArray& datagram);
+    // One datagram from sSender, sent from iSourcePort: copies behind one address send from ports of their
+    // own.
+    void ReceiveFragment(const QString& sSender, int iSourcePort, const QByteArray& datagram);
     void RecvDataBackPurge();
     // Dispatches what the reassembly let out and keeps its due timer.
     void RecvTaken(const TDatagramReassembly::TTaken& taken);
@@ -382,33 +387,39 @@ private:
                                                const QString& sDiscrimination) const;
     QString ReceiveTime() const;
     bool SendLoginOk(const QString& sIPAddress, const QString& sDiscrimination);
-    void RecvLogin(const TPVNRecord& record);
-    void RecvLoginOk(const TPVNRecord& record);
-    void RecvInfoChange(const TPVNRecord& record);
-    void RecvLogout(const TPVNRecord& record);
-    void RecvChatMessage(const TPVNRecord& record);
+    // Each Recv* is true when this copy took the record: answered it, raised its event or
+    // changed the table. Only then may its source become the named peer's latest.
+    bool RecvLogin(const TPVNRecord& record);
+    bool RecvLoginOk(const TPVNRecord& record);
+    bool RecvInfoChange(const TPVNRecord& record);
+    bool RecvLogout(const TPVNRecord& record);
+    bool RecvChatMessage(const TPVNRecord& record);
 
     // --- Peer table (ParvaneNetworkPresence.cpp)
     // Sender is the address the presence record came from.
-    void LoginUserSet(const TPVNPresence& presence, const QString& Sender);
-    void LoginUserDelete(const QString& Machine, const QString& Discrimination);
+    // False when the entry is not there afterwards: a full table had no room for it.
+    bool LoginUserSet(const TPVNPresence& presence, const QString& Sender);
+    // bGaveWay: the entry made room in a full table, told by OnLoginUserGaveWay when bound.
+    void LoginUserDelete(const QString& Machine, const QString& Discrimination, bool bGaveWay = false);
     // The index of the entry of that key; -1 when it is not listed.
     int LoginUserIndex(const QString& Machine, const QString& Discrimination) const;
-    // Some listed peer announced sAddress, or its last presence record came from there.
-    bool IsAnnouncedAddress(const QString& sAddress) const;
+    // The last presence record of some listed peer came from sAddress. What a record
+    // names costs a forger nothing, so an address counts as listed by where a
+    // peer's presence came from, not by the lists peers announce.
+    bool IsPresenceSource(const QString& sAddress) const;
     // sSender is one of the entry's own addresses: one it announced, or the one its
     // last presence record came from.
     static bool IsPeerAddress(const TPVN_LoginUserInformation& entry, const QString& sSender);
     // A change or log-out of a listed peer counts only from one of its own addresses,
-    // or the one its last record of any kind came from.
+    // or the one its last record that this copy took came from.
     bool IsFromListedPeer(const QString& Machine, const QString& Discrimination,
                           const QString& sSender) const;
     // The entry of that key, when listed, heard a record from sSender.
     void LoginUserHeardFrom(const QString& Machine, const QString& Discrimination, const QString& sSender);
     // Makes room for a new entry from sSender in a full table: the oldest entry of the
-    // address holding most, other than this copy's own, is removed with OnLogout,
-    // when sSender holds fewer. False when there is still no room, or when the
-    // handler of that event logged this copy out, so nothing is added.
+    // address holding most, other than this copy's own, gives way, when sSender would
+    // then still hold fewer. False when there is still no room, or when the handler
+    // of that event logged this copy out, so nothing is added.
     bool LoginUserMakeRoom(const QString& sSender);
     QString MachineNameToIPAddress(const QString& sMachineName) const;
     static QString IPListText(const QStringList& list);
@@ -429,21 +440,21 @@ private:
     // Answers what waits, most favoured first, as far as the bound lets now; lets go
     // what waited too long, and sets the timer for the next answer that may leave.
     void RequestAnswersDue();
-    void RecvOpenCheck(const TPVNRecord& record);
-    // True the first time that reader's notice of that message comes, of the last
-    // ReadNoticeMemoryCount: a repeat of a read notice is not shown again.
+    bool RecvOpenCheck(const TPVNRecord& record);
+    // True the first time that reader's notice of that message comes, of its last
+    // ReadNoticeMemoryPerPeer: a repeat of a read notice is not shown again.
     bool ReadNoticeFirst(const QString& sMessageID, const QString& sMachine, const QString& sDiscrimination);
-    void RecvHuzaiCheck(const TPVNRecord& record);
-    void RecvHuzaiMessage(const TPVNRecord& record);
-    void RecvMenuCheck(const TPVNRecord& record);
-    void RecvMenuNothing(const TPVNRecord& record);
-    void RecvMessage(const TPVNRecord& record);
-    void RecvMessageOk(const TPVNRecord& record);
-    void RecvInputSelect(const TPVNRecord& record);
-    void RecvInputLine(const TPVNRecord& record);
-    void RecvInputText(const TPVNRecord& record);
-    void RecvInputReturn(const TPVNRecord& record);
-    void RecvInputMessage(const TPVNRecord& record);
+    bool RecvHuzaiCheck(const TPVNRecord& record);
+    bool RecvHuzaiMessage(const TPVNRecord& record);
+    bool RecvMenuCheck(const TPVNRecord& record);
+    bool RecvMenuNothing(const TPVNRecord& record);
+    bool RecvMessage(const TPVNRecord& record);
+    bool RecvMessageOk(const TPVNRecord& record);
+    bool RecvInputSelect(const TPVNRecord& record);
+    bool RecvInputLine(const TPVNRecord& record);
+    bool RecvInputText(const TPVNRecord& record);
+    bool RecvInputReturn(const TPVNRecord& record);
+    bool RecvInputMessage(const TPVNRecord& record);
     // Empties every send slot (service start); the timers stop with them.
     void SendHistoryClear();
     // The delivery time-out of slot iSlot, after its timer has been stopped.
@@ -468,14 +479,15 @@ private:
         {RecvDataBackCount, RecvSlotsPerSenderMax, RecvRecordLifetimeMs, RecvPieceLeadMs}};
     std::array<TPVN_RecvHistory, RecvHistoryCount> PVS_RecvHistory;
     std::array<TPVN_SendHistory, SendHistoryCount + 1> PVS_SendHistory; // slots 1..255; 0 unused
-    // A read notice shown: the message and the copy that read it.
-    struct TReadNotice {
-        QString MessageID;
-        QString Machine;
-        QString Discrimination;
-        bool operator==(const TReadNotice&) const = default;
+    // The read notices shown of one reader (machine name and identifier): the ids of
+    // the messages, oldest first, ReadNoticeMemoryPerPeer at most, and when its
+    // last one came, counted in notices.
+    struct TReadNotices {
+        std::deque<QString> MessageIDs;
+        quint64 iLast = 0;
     };
-    std::deque<TReadNotice> PrReadNotices; // oldest first, ReadNoticeMemoryCount at most
+    std::map<std::pair<QString, QString>, TReadNotices> PrReadNotices; // ReadNoticePeersRemembered at most
+    quint64 PrReadNoticeCount = 0;
     int PrMaxSendByte = 0;
     int PrFTPMaxSendByte = 0;
     // The transfers both ways; they send through this engine's sockets and raise its events.

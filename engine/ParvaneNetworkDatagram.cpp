@@ -118,15 +118,15 @@ void TParvaneNetwork::ReceiveDatagram()
         return;
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    ReceiveFragment(QString::fromLatin1(text), QByteArray(buffer, n));
+    ReceiveFragment(QString::fromLatin1(text), ntohs(from.sin_port), QByteArray(buffer, n));
 }
 
-void TParvaneNetwork::ReceiveFragment(const QString& sSender, const QByteArray& datagram)
+void TParvaneNetwork::ReceiveFragment(const QString& sSender, int iSourcePort, const QByteArray& datagram)
 {
     const std::optional<Fragment> fragment = ReadDatagram(datagram);
     if (!fragment)
         return;
-    RecvTaken(PrReassembly.Take(sSender, *fragment, PrMonotonicClock()));
+    RecvTaken(PrReassembly.Take(sSender, iSourcePort, *fragment, PrMonotonicClock()));
 }
 
 void TParvaneNetwork::RecvDataBackPurge()

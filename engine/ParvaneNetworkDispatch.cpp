@@ -3,8 +3,10 @@
 // picks the one routine that reads the record. A record in this copy's name
 // that came from none of its addresses goes no further: the routines, and the
 // windows after them, take a record in this copy's name for this copy's own.
-// A record in a listed peer's name notes the address it came from as that peer's
-// latest, which a peer whose address changed speaks from before it logs in again.
+// A record in a listed peer's name that this copy took (answered, raised or
+// entered) notes the address it came from as that peer's latest, which a peer
+// whose address changed speaks from before it logs in again; one it left alone
+// notes nothing, as anyone can send such a record in a colleague's name.
 // A record meant for one copy reaches its routine only when it names this one.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
@@ -43,7 +45,8 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         return;
     // A member of the engine, or a callable of the table's own that takes the engine: a record
     // handled in its row needs no declaration in the engine's header.
-    using Handler = std::function<void(TParvaneNetwork&, const TPVNRecord&)>;
+    // True when this copy took the record.
+    using Handler = std::function<bool(TParvaneNetwork&, const TPVNRecord&)>;
     struct Route {
         // A record this copy sends names its layout by kind; one it only reads, by keyword.
         Route(TRecordKind kind, Handler handle, bool notesSource, bool addressed)
@@ -58,8 +61,8 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         }
         const TRecordLayout* Layout;
         Handler Handle;
-        // The record's source becomes the named peer's latest. Not for a change or a
-        // log-out: their source is what decides whether they count.
+        // The record's source becomes the named peer's latest once it was taken. Not for
+        // a change or a log-out: their source is what decides whether they count.
         bool bNotesSource;
         // Meant for one copy: goes no further than the source note unless its To fields name this one.
         bool bAddressed;
@@ -93,17 +96,14 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
         // The handler's own copy: a nested event loop inside an event may dispatch the next record.
         const TPVNRecord record{data, sSender, &layout};
         // A record that names no machine names no sender to check or note.
-        if (layout.Has(TField::Machine)) {
-            const QString machine = record[TField::Machine];
-            const QString discrimination = record[TField::Discrimination];
-            if (ClaimsThisCopyFalsely(machine, discrimination, sSender))
-                return;
-            if (route.bNotesSource)
-                LoginUserHeardFrom(machine, discrimination, sSender);
-        }
+        const bool bNamesPeer = layout.Has(TField::Machine);
+        if (bNamesPeer &&
+            ClaimsThisCopyFalsely(record[TField::Machine], record[TField::Discrimination], sSender))
+            return;
         if (route.bAddressed && !IsAddressedHere(record[TField::ToAddress], record[TField::ToDiscrimination]))
             return;
-        route.Handle(*this, record);
+        if (route.Handle(*this, record) && bNamesPeer && route.bNotesSource)
+            LoginUserHeardFrom(record[TField::Machine], record[TField::Discrimination], sSender);
         return;
     }
 }

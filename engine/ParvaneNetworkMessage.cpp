@@ -166,50 +166,66 @@ bool TParvaneNetwork::SendMenuNothing(const QString& sIPAddress, const QString& 
                       QString());
 }
 
-void TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
+bool TParvaneNetwork::RecvOpenCheck(const TPVNRecord& record)
 {
     const int found = LoginUserIndex(record[TField::Machine], record[TField::Discrimination]);
     if (found < 0 || !IsPeerAddress(FLoginUser[static_cast<std::size_t>(found)], record.Sender))
-        return;
+        return false;
     const QString handle = FLoginUser[static_cast<std::size_t>(found)].Profile.Peer.HandleName;
     if (!ReadNoticeFirst(record[TField::MessageID], record[TField::Machine], record[TField::Discrimination]))
-        return;
+        return false;
     if (OnMessageOpen)
         OnMessageOpen(this, record[TField::MessageID],
                       {handle, record[TField::Machine], record[TField::Discrimination]});
+    return true;
 }
 
 bool TParvaneNetwork::ReadNoticeFirst(const QString& sMessageID, const QString& sMachine,
                                       const QString& sDiscrimination)
 {
-    const TReadNotice notice{sMessageID, sMachine, sDiscrimination};
-    if (std::find(PrReadNotices.begin(), PrReadNotices.end(), notice) != PrReadNotices.end())
+    const std::pair<QString, QString> reader{sMachine, sDiscrimination};
+    auto found = PrReadNotices.find(reader);
+    if (found == PrReadNotices.end()) {
+        if (PrReadNotices.size() >= static_cast<std::size_t>(ReadNoticePeersRemembered)) {
+            const auto oldest = std::min_element(
+                PrReadNotices.begin(), PrReadNotices.end(),
+                [](const auto& a, const auto& b) { return a.second.iLast < b.second.iLast; });
+            PrReadNotices.erase(oldest);
+        }
+        found = PrReadNotices.emplace(reader, TReadNotices{}).first;
+    }
+    std::deque<QString>& ids = found->second.MessageIDs;
+    if (std::find(ids.begin(), ids.end(), sMessageID) != ids.end())
         return false;
-    if (PrReadNotices.size() >= static_cast<std::size_t>(ReadNoticeMemoryCount))
-        PrReadNotices.pop_front();
-    PrReadNotices.push_back(notice);
+    if (ids.size() >= static_cast<std::size_t>(ReadNoticeMemoryPerPeer))
+        ids.pop_front();
+    ids.push_back(sMessageID);
+    found->second.iLast = ++PrReadNoticeCount;
     return true;
 }
 
-void TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
+bool TParvaneNetwork::RecvHuzaiCheck(const TPVNRecord& record)
 {
     RequestAnswerQueue(TRequestAnswer::Absence, record.Sender, record[TField::Address],
                        record[TField::Discrimination]);
+    return true;
 }
 
-void TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
+bool TParvaneNetwork::RecvHuzaiMessage(const TPVNRecord& record)
 {
     if (OnAbsenceMessage)
         OnAbsenceMessage(this, record[TField::AbsenceMessage], record.Peer(), ReceiveTime());
+    return true;
 }
 
-void TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
+bool TParvaneNetwork::RecvMenuCheck(const TPVNRecord& record)
 {
     if (FMenu && OnMenuRequest)
         OnMenuRequest(this, record.Peer());
     else
         RequestAnswerQueue(TRequestAnswer::MenuNothing, record.Sender, record[TField::Address],
                            record[TField::Discrimination]);
+    return true;
 }
 
 namespace {
@@ -234,7 +250,7 @@ void TParvaneNetwork::RequestAnswerQueue(TRequestAnswer kind, const QString& sSe
                                          const QString& sIPAddress, const QString& sDiscrimination)
 {
     const TRequestWaiting request{
-        kind, sIPAddress, sDiscrimination, sSender, IsAnnouncedAddress(sSender), PrMonotonicClock()};
+        kind, sIPAddress, sDiscrimination, sSender, IsPresenceSource(sSender), PrMonotonicClock()};
     const auto full = [this] {
         return PrRequestsWaiting.size() >= static_cast<std::size_t>(RequestAnswerWaitingMax);
     };
@@ -292,21 +308,23 @@ void TParvaneNetwork::RequestAnswersDue()
         PrAnswerTimer.start(static_cast<int>(std::max<qint64>(1, PrAnswerDueAt - kAhead - now)));
 }
 
-void TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
+bool TParvaneNetwork::RecvMenuNothing(const TPVNRecord& record)
 {
     if (OnMenuNothing)
         OnMenuNothing(this, record.Peer());
+    return true;
 }
 
-void TParvaneNetwork::RecvMessage(const TPVNRecord& record)
+bool TParvaneNetwork::RecvMessage(const TPVNRecord& record)
 {
     SendMessageOk(record[TField::MessageID], record[TField::Address], record[TField::Discrimination]);
     if (OnMessage)
         OnMessage(this, record[TField::Message], record[TField::MessageID],
                   record[TField::Letter] == QStringLiteral("1"), record.Peer(), ReceiveTime());
+    return true;
 }
 
-void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
+bool TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
 {
     const QString id = record[TField::MessageID];
     for (int i = 1; i <= SendHistoryCount; ++i) {
@@ -317,39 +335,45 @@ void TParvaneNetwork::RecvMessageOk(const TPVNRecord& record)
     }
     if (OnMessageOk)
         OnMessageOk(this, id, record.Peer());
+    return true;
 }
 
-void TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
+bool TParvaneNetwork::RecvInputSelect(const TPVNRecord& record)
 {
     if (OnInputSelect)
         OnInputSelect(this, record[TField::Message], record[TField::SelectList], record[TField::InputReturn],
                       record[TField::InputDiscrimination], record.Peer());
+    return true;
 }
 
-void TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
+bool TParvaneNetwork::RecvInputLine(const TPVNRecord& record)
 {
     if (OnInputLine)
         OnInputLine(this, record[TField::Message], record[TField::MessageLine],
                     record[TField::InputDiscrimination], record.Peer(),
                     LooseInteger(record[TField::Password]) != 0);
+    return true;
 }
 
-void TParvaneNetwork::RecvInputText(const TPVNRecord& record)
+bool TParvaneNetwork::RecvInputText(const TPVNRecord& record)
 {
     if (OnInputText)
         OnInputText(this, record[TField::Message], record[TField::InputDiscrimination], record.Peer());
+    return true;
 }
 
-void TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
+bool TParvaneNetwork::RecvInputReturn(const TPVNRecord& record)
 {
     if (OnInputReturn)
         OnInputReturn(this, record[TField::InputDiscrimination], record[TField::InputReturn], record.Peer());
+    return true;
 }
 
-void TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
+bool TParvaneNetwork::RecvInputMessage(const TPVNRecord& record)
 {
     if (OnInputMessage)
         OnInputMessage(this, record[TField::Message], record.Peer(), ReceiveTime());
+    return true;
 }
 
 bool TParvaneNetwork::SendHistoryInUse(int iSlot) const
@@ -378,11 +402,6 @@ void TParvaneNetwork::SendHistoryTimeout(int iSlot)
     // Freed before the event, so a handler that sends again may take this slot.
     const TPVN_SendHistory slot = PVS_SendHistory[static_cast<std::size_t>(iSlot)];
     SendHistoryFree(iSlot);
-    if (!OnErrorSend)
-        return;
-    // The slot keeps no handle: the table tells it while the peer is listed under that name.
-    const int found = LoginUserIndex(slot.HostName, slot.Discrimination);
-    const QString handle =
-        found < 0 ? QString() : FLoginUser[static_cast<std::size_t>(found)].Profile.Peer.HandleName;
-    OnErrorSend(this, slot.Message, slot.MessageID, {handle, slot.HostName, slot.Discrimination});
+    if (OnErrorSend)
+        OnErrorSend(this, slot.Message, slot.MessageID, slot.HostName, slot.Discrimination);
 }

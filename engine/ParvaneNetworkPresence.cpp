@@ -3,9 +3,13 @@
 //
 // A source address proves nothing, but it is what the table has: a change or a
 // log-out of a listed peer counts only from one of its own addresses or the one
-// its latest record came from, while a LOGIN counts from anywhere, as a peer whose
-// address changed announces itself with one. One address may hold any number of
-// entries while the table has room: an office behind a router is many colleagues.
+// its latest record that this copy took came from, while a LOGIN counts from
+// anywhere, as a peer whose address changed announces itself with one. One
+// address may hold any number of entries while the table has room: an office
+// behind a router is many colleagues. A full table makes room for a newcomer only
+// from an address that holds more than others (a forger filling it from one
+// address); a table of equal shares keeps the entries it has. An entry that gives
+// way did not log out: OnLoginUserGaveWay tells it, OnLogout only when that is not bound.
 #include "ParvaneNetwork.h"
 #include "ProtocolRecords.h"
 #include "Stamps.h"
@@ -127,45 +131,49 @@ bool TParvaneNetwork::SendLoginOk(const QString& sIPAddress, const QString& sDis
                       QString());
 }
 
-void TParvaneNetwork::RecvLogin(const TPVNRecord& record)
+bool TParvaneNetwork::RecvLogin(const TPVNRecord& record)
 {
     SendLoginOk(record[TField::Address], record[TField::Discrimination]);
-    if (const auto presence = ReadPresence(record))
-        LoginUserSet(*presence, record.Sender);
+    const auto presence = ReadPresence(record);
+    return presence && LoginUserSet(*presence, record.Sender);
 }
 
-void TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
+bool TParvaneNetwork::RecvLoginOk(const TPVNRecord& record)
 {
     // The answer this copy gave its own LOGIN; the own entry came from the LOGIN itself.
     if (FIPAddress.contains(record[TField::Address]) && record[TField::Discrimination] == FDiscrimination)
-        return;
-    if (const auto presence = ReadPresence(record))
-        LoginUserSet(*presence, record.Sender);
+        return false;
+    const auto presence = ReadPresence(record);
+    return presence && LoginUserSet(*presence, record.Sender);
 }
 
-void TParvaneNetwork::RecvInfoChange(const TPVNRecord& record)
+bool TParvaneNetwork::RecvInfoChange(const TPVNRecord& record)
 {
     if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
-        return;
-    if (const auto presence = ReadPresence(record))
-        LoginUserSet(*presence, record.Sender);
+        return false;
+    const auto presence = ReadPresence(record);
+    return presence && LoginUserSet(*presence, record.Sender);
 }
 
-void TParvaneNetwork::RecvLogout(const TPVNRecord& record)
+bool TParvaneNetwork::RecvLogout(const TPVNRecord& record)
 {
     if (!IsFromListedPeer(record[TField::Machine], record[TField::Discrimination], record.Sender))
-        return;
+        return false;
     LoginUserDelete(record[TField::Machine], record[TField::Discrimination]);
+    return true;
 }
 
-void TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
+bool TParvaneNetwork::RecvChatMessage(const TPVNRecord& record)
 {
-    if (!FChat || !OnChatMessage)
-        return;
-    OnChatMessage(this, record[TField::Message], record[TField::MessageID], record.Peer(), ReceiveTime());
+    // A line of a chat this copy is not in is not its business.
+    if (!FChat)
+        return false;
+    if (OnChatMessage)
+        OnChatMessage(this, record[TField::Message], record[TField::MessageID], record.Peer(), ReceiveTime());
+    return true;
 }
 
-void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& Sender)
+bool TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& Sender)
 {
     const TPVNProfile& profile = presence.Profile;
     const int found = LoginUserIndex(profile.Peer.MachineName, profile.Peer.Discrimination);
@@ -178,7 +186,7 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
         portMoved.FTPPort = profile.FTPPort;
         if (portMoved == profile && IPListText(entry.IPAddress) == presence.IPList) {
             entry.Profile.FTPPort = profile.FTPPort;
-            return;
+            return true;
         }
         entry.Profile = profile;
         entry.IPAddress = TextLines(presence.IPList);
@@ -186,13 +194,13 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
         const TPVN_LoginUserInformation e = entry;
         if (OnInfoChange)
             OnInfoChange(this, e.Profile, e.IPAddress.value(0));
-        return;
+        return true;
     }
     if (!LoginUserMakeRoom(Sender))
-        return;
+        return false;
     // A full table ignores further peers rather than write past its end.
     if (FLoginCount >= LoginUserCapacity)
-        return;
+        return false;
     TPVN_LoginUserInformation& entry = FLoginUser[static_cast<std::size_t>(FLoginCount)];
     FLoginCount += 1;
     entry.Profile = profile;
@@ -202,6 +210,7 @@ void TParvaneNetwork::LoginUserSet(const TPVNPresence& presence, const QString& 
     const TPVN_LoginUserInformation e = entry;
     if (OnLogin)
         OnLogin(this, e.Profile, e.IPAddress.value(0));
+    return true;
 }
 
 int TParvaneNetwork::LoginUserIndex(const QString& Machine, const QString& Discrimination) const
@@ -238,10 +247,10 @@ void TParvaneNetwork::LoginUserHeardFrom(const QString& Machine, const QString& 
         FLoginUser[static_cast<std::size_t>(found)].RecentSender = sSender;
 }
 
-bool TParvaneNetwork::IsAnnouncedAddress(const QString& sAddress) const
+bool TParvaneNetwork::IsPresenceSource(const QString& sAddress) const
 {
     for (int i = 0; i < FLoginCount; ++i) {
-        if (IsPeerAddress(FLoginUser[static_cast<std::size_t>(i)], sAddress))
+        if (FLoginUser[static_cast<std::size_t>(i)].Sender == sAddress)
             return true;
     }
     return false;
@@ -263,7 +272,9 @@ bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
         if (mayGiveWay(entry))
             most = std::max(most, ++held[entry.Sender]);
     }
-    if (held.value(sSender) >= most)
+    // The newcomer's address must then still hold fewer than the one that gives way, so
+    // a table of equal shares keeps its entries and a place never passes back and forth.
+    if (held.value(sSender) + 1 >= most)
         return false;
     // Entries stand in the order they came: the first of an address holding most is its oldest.
     int oldest = 0;
@@ -272,12 +283,12 @@ bool TParvaneNetwork::LoginUserMakeRoom(const QString& sSender)
         ++oldest;
     const bool bLoggedIn = FLoginStates;
     const TPVN_LoginUserInformation gone = FLoginUser[static_cast<std::size_t>(oldest)];
-    LoginUserDelete(gone.Profile.Peer.MachineName, gone.Profile.Peer.Discrimination);
-    // The handler of the log-out may have logged this copy out.
+    LoginUserDelete(gone.Profile.Peer.MachineName, gone.Profile.Peer.Discrimination, true);
+    // The handler of the event may have logged this copy out.
     return FLoginStates || !bLoggedIn;
 }
 
-void TParvaneNetwork::LoginUserDelete(const QString& Machine, const QString& Discrimination)
+void TParvaneNetwork::LoginUserDelete(const QString& Machine, const QString& Discrimination, bool bGaveWay)
 {
     const int found = LoginUserIndex(Machine, Discrimination);
     if (found < 0)
@@ -287,7 +298,9 @@ void TParvaneNetwork::LoginUserDelete(const QString& Machine, const QString& Dis
         FLoginUser[static_cast<std::size_t>(i)] = FLoginUser[static_cast<std::size_t>(i + 1)];
     FLoginUser[LoginUserCapacity - 1] = TPVN_LoginUserInformation{};
     FLoginCount -= 1;
-    if (OnLogout)
+    if (bGaveWay && OnLoginUserGaveWay)
+        OnLoginUserGaveWay(this, gone.Profile.Peer, IPListText(gone.IPAddress));
+    else if (OnLogout)
         OnLogout(this, gone.Profile.Peer, IPListText(gone.IPAddress));
 }
 

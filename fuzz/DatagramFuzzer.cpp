@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <deque>
+#include <map>
 #include <utility>
 
 using namespace DatagramFuzz;
@@ -24,6 +25,8 @@ constexpr quint32 kOwnSecondAddress = 0xC6120002; // 198.18.0.2
 // gets a bounded number of them in all.
 constexpr std::size_t kMaxLoopBack = 32;
 constexpr int kMaxEchoesPerInput = 64;
+// The source ports datagrams come from: a copy's own and another behind the same address.
+constexpr int kSourcePorts[] = {TParvaneNetwork::DefaultPortNo, 40001};
 constexpr std::size_t kMaxNested = 8;
 constexpr qint64 kTickMs = 5000;
 constexpr int kCommandsPerCheck = 8;
@@ -161,9 +164,8 @@ void BindHandlers(TParvaneNetwork& e)
         React(s, p.MachineName, p.Discrimination);
     };
     e.OnErrorRecvOverflow = [](TParvaneNetwork*) { gSink = gSink + 1; };
-    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const TPVNPeer& p) {
-        TouchAll(msg, id, p.HandleName, p.MachineName, p.Discrimination);
-    };
+    e.OnErrorSend = [](TParvaneNetwork*, const QString& msg, const QString& id, const QString& machine,
+                       const QString& discrimination) { TouchAll(msg, id, machine, discrimination); };
 }
 
 // What must hold between any two datagrams, whatever peers sent. Not instrumented:
@@ -173,8 +175,12 @@ __attribute__((no_sanitize("coverage"))) void CheckEngine(const TParvaneNetwork&
 {
     qsizetype held = 0;
     qsizetype borrowed = 0;
+    std::map<QString, int> slotsOfAddress;
     for (int i = 0; i < TParvaneNetwork::RecvDataBackCount; ++i) {
         const TPVN_RecvDataBack& slot = Access::Slot(e, i);
+        if (!slot.HostName.isEmpty())
+            Fuzz::Check(++slotsOfAddress[slot.HostName] <= TParvaneNetwork::RecvSlotsPerSenderMax,
+                        "one address holds more slots than its share, whatever its source ports");
         const TAnsiStringList& list = *slot.RecvData;
         Fuzz::Check(list.Count() <= 256, "a slot holds more fragments than the number byte can count");
         Fuzz::Check(slot.RecvBorrowed.isEmpty() == (slot.RecvDueTime == 0),
@@ -316,7 +322,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (world.Nested.size() < kMaxNested)
                         world.Nested.emplace_back(SenderAddress(arg), datagram);
                 } else {
-                    Access::Fragment(engine, SenderAddress(arg), datagram);
+                    // Copies behind one address send from ports of their own.
+                    Access::Fragment(engine, SenderAddress(arg), datagram, kSourcePorts[op & 1]);
                 }
             } else if (op == kOpTime) {
                 world.Now += (arg + 1) * kTickMs;

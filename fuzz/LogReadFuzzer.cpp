@@ -105,12 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QDateTime now = SystemClock::Now();
     const QByteArray record = LogRecordBytes(kind, fields[0], fields[1], fields[2], now);
     const QList<TLogRecord> after = LogRecordsRead(record + normalised);
-    // A line of the text that is the closing line ends the record early; the
-    // file format has no way around that, so the agreement is not checked then.
-    const bool framed =
-        !TextAsRead(RoundTrip(fields[2])).split(QStringLiteral("\r\n")).contains(QString(80, u'-'));
-    if (!framed)
-        return 0;
+    // Whatever the text holds, lines of 80 "-" included.
     Fuzz::Check(!after.isEmpty(), "the new record is missing");
     const QString header = LogKindHeader(kind);
     const TLogRecord expected{header.mid(1, header.size() - 2), TimeText::LogTimeText(now),

@@ -1,6 +1,7 @@
 // The program in host 1 of a test LAN with a colleague (a pvnpeer copy) in host 2,
 // beside whom a machine gives its datagrams any source address: log-outs,
 // changes, a flood of log-ins and read notices that the colleague never sent.
+#include "EventSound.h"
 #include "LoginUserRow.h"
 #include "MainFormFixture.h"
 #include "PeerProcess.h"
@@ -11,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace {
 
@@ -18,6 +20,8 @@ const QString kColleague = QStringLiteral("PVHOST2");
 const QString kId = QStringLiteral("Parvane2");
 // An address no host of the LAN holds.
 const QString kForeign = QStringLiteral("198.18.0.9");
+
+QString LoginOf(const QString& sMachine, const QString& sHandle, const QString& sAddress);
 
 class ForgedPresenceLanTest : public MainFormLanFixture {
 protected:
@@ -138,6 +142,26 @@ protected:
         if (!WaitUntil([&] { return MessageRecvQueue.Count() > iBefore; }, 10000))
             return testing::AssertionFailure() << "mark " << FMarks << " never read";
         return testing::AssertionSuccess();
+    }
+
+    // Log-ins of iCount made-up machines, sMachine and a number each, each from the
+    // address source gives for its number; read by the program as they come, so its
+    // socket keeps room.
+    testing::AssertionResult MadeUpLogIns(const QString& sMachine, const QString& sHandle, int iCount,
+                                          const std::function<QString(int)>& source)
+    {
+        for (int i = 0; i < iCount; ++i) {
+            const testing::AssertionResult sent = FForger->Send(
+                LoginOf(sMachine + QString::number(i), sHandle + QString::number(i), source(i)), source(i));
+            if (!sent)
+                return sent;
+            if (i % 32 == 31) {
+                const testing::AssertionResult read = ProgramHasRead();
+                if (!read)
+                    return read;
+            }
+        }
+        return ProgramHasRead();
     }
 
     TestSupport::PeerProcess FColleague;
@@ -285,6 +309,56 @@ TEST_F(ForgedPresenceLanTest, AColleagueWhoLogsInDuringAFloodOfLogInsIsListedAnd
     EXPECT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
     EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
     EXPECT_TRUE(SendReachesTheColleague(toColleague(), QStringLiteral("まだ聞こえますか")));
+}
+
+// The log-out sounds played so far.
+int LogoutSounds(const TestSupport::WindowCalls& calls)
+{
+    return static_cast<int>(calls.Firsts("EventSoundPlay").count(QString::number(SoundLogout)));
+}
+
+// Made-up machines fill the table, one row per address beside the user's own and the
+// colleague's: five new names from five new addresses then remove nobody, nobody is
+// told of a log-out, and the user's reply still reaches the colleague.
+TEST_F(ForgedPresenceLanTest, AFullTableOfEqualSharesKeepsTheColleagueWithoutALogOutNotice)
+{
+    TMainForm& form = StartUser();
+    ASSERT_NO_FATAL_FAILURE(ColleagueListed());
+    constexpr int kFull = TParvaneNetwork::LoginUserCapacity;
+    const auto address = [](int i) {
+        return QStringLiteral("198.18.%1.%2").arg(2 + i / 200).arg(1 + i % 200);
+    };
+    ASSERT_TRUE(MadeUpLogIns(QStringLiteral("他機"), QStringLiteral("他人"), kFull - 2 + 5, address));
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
+    EXPECT_NE(form.LoginUserFind(kColleague, kId), nullptr);
+    for (int i = 0; i < kFull - 2; ++i)
+        EXPECT_NE(form.LoginUserFind(QStringLiteral("他機%1").arg(i), kId), nullptr) << i;
+    for (const QString& sNotice : Notices())
+        EXPECT_FALSE(sNotice.contains(QStringLiteral("ログアウト"))) << qPrintable(sNotice);
+    EXPECT_EQ(LogoutSounds(*FCalls), 0);
+    EXPECT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, form.Services()),
+                                        QStringLiteral("届きますか")));
+}
+
+// A table filled from one address takes a colleague who logs in later: that address's
+// oldest row makes room, and leaves the list without a log-out notice or sound.
+TEST_F(ForgedPresenceLanTest, ATableFilledFromOneAddressTakesALaterColleagueWithoutALogOutNotice)
+{
+    TMainForm& form = StartUser();
+    ASSERT_TRUE(FColleague.StartCopy(*FLan, 1, QStringLiteral("花子")));
+    constexpr int kFull = TParvaneNetwork::LoginUserCapacity;
+    ASSERT_TRUE(MadeUpLogIns(QStringLiteral("偽機"), QStringLiteral("偽者"), kFull - 1,
+                             [](int) { return QStringLiteral("198.18.0.100"); }));
+    ASSERT_EQ(form.lvLoginUser->ItemCount(), kFull);
+    ASSERT_EQ(FColleague.Call("Login"), "1");
+    ASSERT_TRUE(WaitUntil([&] { return form.LoginUserFind(kColleague, kId) != nullptr; }, 10000));
+    EXPECT_EQ(form.lvLoginUser->ItemCount(), kFull);
+    EXPECT_EQ(form.LoginUserFind(QStringLiteral("偽機0"), kId), nullptr);
+    for (const QString& sNotice : Notices())
+        EXPECT_FALSE(sNotice.contains(QStringLiteral("ログアウト"))) << qPrintable(sNotice);
+    EXPECT_EQ(LogoutSounds(*FCalls), 0);
+    EXPECT_TRUE(SendReachesTheColleague(SendFormShow(QString(), true, kColleague, kId, form.Services()),
+                                        QStringLiteral("聞こえますか")));
 }
 
 // A read notice in the colleague's name from an address that is none of theirs, or

@@ -27,6 +27,57 @@ QByteArray Record(int kind, const char* from, const char* to, const char* text)
                           kWhen);
 }
 
+// A received message's record as the program wrote it before rule lines in a text
+// were marked: every line of the text as it stands, whatever it holds.
+QByteArray OldRecord(const QString& sText)
+{
+    return AnsiCodePage::Encode(
+        QStringLiteral("【メッセージ受信】\r\n\r\n≪日時≫ 2011年08月29日 07時05分09秒\r\n"
+                       "≪送信者≫ 花子\r\n≪受信者≫ 太郎\r\n\r\n") +
+        sText + QStringLiteral("\r\n") + kDashes + QStringLiteral("\r\n"));
+}
+
+// The records as a reader that follows the file's plain layout takes them: lines end
+// at LF without a CR before it, six head lines by position (the kind without its
+// brackets, the fields without their labels), then the text up to a line of exactly
+// 80 "-" or the file's last line, which belongs to no record.
+QList<TLogRecord> PlainLayoutRead(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    QList<TLogRecord> records;
+    qsizetype at = 0;
+    const auto next = [&] { return at < lines.size() ? lines[at++] : QByteArray(); };
+    const auto atEnd = [&] {
+        return at >= lines.size() || (at == lines.size() - 1 && lines.last().isEmpty());
+    };
+    while (!atEnd()) {
+        TLogRecord record;
+        const QByteArray kind = next();
+        record.sKind = AnsiCodePage::Decode(kind.mid(2, kind.size() - 4));
+        next();
+        record.sDate = AnsiCodePage::Decode(next().mid(9));
+        record.sFrom = AnsiCodePage::Decode(next().mid(11));
+        record.sTo = AnsiCodePage::Decode(next().mid(11));
+        next();
+        QByteArray text;
+        for (;;) {
+            const QByteArray line = next();
+            if (line == QByteArray(80, '-') || atEnd())
+                break;
+            if (!text.isEmpty())
+                text += "\r\n";
+            text += line;
+        }
+        record.sText = AnsiCodePage::Decode(text);
+        records.append(record);
+    }
+    return records;
+}
+
 TEST(LogRecordBytes, IsTheRecordLayoutInCodePage932WithCrLf)
 {
     const QByteArray expected = Cp932("【メッセージ受信】\r\n"
@@ -115,10 +166,9 @@ TEST(LogRecordsRead, FilesThatDoNotFollowTheLayoutAreReadByPosition)
     ASSERT_EQ(cut.size(), 1);
     EXPECT_EQ(cut[0].sText, QStringLiteral("一\r\n二"));
 
-    // A line of the text that is the closing line ends the record there; the rest
-    // is read as a further record, out of step.
-    const QByteArray dashed =
-        Record(1, "花子", "太郎", ("上\r\n" + kDashes.toStdString() + "\r\n【下】").c_str());
+    // In a log written before rule lines were marked, a line of the text that is the
+    // closing line ends the record there; the rest is read as a further record, out of step.
+    const QByteArray dashed = OldRecord(QStringLiteral("上\r\n") + kDashes + QStringLiteral("\r\n【下】"));
     const QList<TLogRecord> outOfStep = LogRecordsRead(dashed);
     ASSERT_EQ(outOfStep.size(), 2);
     EXPECT_EQ(outOfStep[0].sText, QStringLiteral("上"));
@@ -131,6 +181,78 @@ TEST(LogRecordsRead, FilesThatDoNotFollowTheLayoutAreReadByPosition)
     EXPECT_EQ(shortLines[0].sDate, QString());
     EXPECT_EQ(shortLines[0].sFrom, QString());
     EXPECT_EQ(shortLines[0].sText, QString()); // the file's last line belongs to no record
+}
+
+// Texts that hold lines a reader could take for the closing line: each is written as
+// one record and read back with its text as sent, also by a reader of the plain
+// layout, which sees at most a blank more on such a line.
+struct RuleLineCase {
+    const char* name;
+    QString sText;
+};
+
+const QString kMadeUpRecord =
+    QStringLiteral("【メッセージ受信】\r\n\r\n≪日時≫ 2011年08月29日 08時00分00秒\r\n"
+                   "≪送信者≫ 社長\r\n≪受信者≫ 太郎\r\n\r\n至急来るように");
+
+const RuleLineCase kRuleLineCases[] = {
+    {"RuleInTheMiddle", QStringLiteral("上\r\n") + kDashes + QStringLiteral("\r\n下")},
+    {"RuleFirstAndLast", kDashes + QStringLiteral("\r\n本文\r\n") + kDashes},
+    {"RuleAlone", kDashes},
+    {"RuleTwiceInARow", kDashes + QStringLiteral("\r\n") + kDashes},
+    // A rule line with blanks after it stays as it is, beside a rule line.
+    {"RuleWithBlanksBesideARule",
+     kDashes + QStringLiteral(" \r\n") + kDashes + QStringLiteral("  \r\n") + kDashes},
+    {"RuleWithBlanksAlone", kDashes + QStringLiteral(" ")},
+    // Pasted from a log: a closing line, then a whole record in another's name.
+    {"APastedRecordInAnotherName", QStringLiteral("ログより\r\n") + kDashes + QStringLiteral("\r\n") +
+                                       kMadeUpRecord + QStringLiteral("\r\n") + kDashes},
+    {"NearlyARule", QString(79, u'-') + QStringLiteral("\r\n") + QString(81, u'-')},
+};
+
+void PrintTo(const RuleLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RuleLines : public testing::TestWithParam<RuleLineCase> {};
+
+TEST_P(RuleLines, ATextWithRuleLinesIsOneRecordWithItsText)
+{
+    const RuleLineCase& c = GetParam();
+    const QByteArray bytes =
+        LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"), c.sText, kWhen) +
+        Record(0, "太郎", "花子", "前の記録");
+    const QList<TLogRecord> records = LogRecordsRead(bytes);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].sText == c.sText) << qPrintable(records[0].sText);
+    EXPECT_EQ(records[0].sFrom, QStringLiteral("花子"));
+    EXPECT_EQ(records[1].sText, QStringLiteral("前の記録"));
+
+    const QList<TLogRecord> plain = PlainLayoutRead(bytes);
+    ASSERT_EQ(plain.size(), 2);
+    EXPECT_EQ(plain[0].sFrom, QStringLiteral("花子"));
+    EXPECT_EQ(plain[1].sText, QStringLiteral("前の記録"));
+    const QStringList written = c.sText.split(QStringLiteral("\r\n"));
+    const QStringList read = plain[0].sText.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(read.size(), written.size()) << qPrintable(plain[0].sText);
+    for (qsizetype i = 0; i < read.size(); ++i)
+        EXPECT_TRUE(read[i] == written[i] || read[i] == written[i] + u' ') << qPrintable(read[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RuleLines, testing::ValuesIn(kRuleLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A log written before rule lines were marked reads as before: a line of 80 "-" and a
+// blank in its text keeps its blank.
+TEST(LogRecordsRead, ALogWrittenBeforeReadsAsBefore)
+{
+    const QString sText = kDashes + QStringLiteral(" \r\n") + kDashes + QStringLiteral("  ");
+    const QList<TLogRecord> records = LogRecordsRead(OldRecord(sText));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_TRUE(records[0].sText == sText);
+    const TLogRecord plain = PlainLayoutRead(OldRecord(sText)).value(0);
+    EXPECT_TRUE(records[0].sText == plain.sText && records[0].sFrom == plain.sFrom);
 }
 
 bool SameRecord(const TLogRecord& a, const TLogRecord& b)
@@ -153,8 +275,11 @@ std::vector<QByteArray> LogsOfEveryShape()
         written,
         lfOnly,
         // A line of the text that is the closing line, and a file that ends inside a record.
-        Record(1, "花子", "太郎", ("上\r\n" + kDashes.toStdString() + "\r\n【下】").c_str()) +
-            "【x】\r\n\r\nd",
+        OldRecord(QStringLiteral("上\r\n") + kDashes + QStringLiteral("\r\n【下】")) + "【x】\r\n\r\nd",
+        // Rule lines in a text written since, marked.
+        Record(1, "花子", "太郎",
+               ("上\r\n" + kDashes.toStdString() + "\r\n" + kDashes.toStdString() + " \r\n下").c_str()) +
+            OldRecord(kDashes + QStringLiteral(" ")),
         // Closing lines among the head lines end nothing; one with two CRs, or 79 or 81 dashes, is text.
         dashes + "\r\n" + dashes + "\n\n\n\n\n" + dashes + "\r\r\n" + dashes.left(79) + "\n-" + dashes +
             "\n" + dashes + "\r\n" + dashes + "\r\n",

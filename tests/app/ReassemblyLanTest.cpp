@@ -138,6 +138,105 @@ TEST_F(ReassemblyLan, AColleaguesMessageIsAcknowledgedAfterLonePiecesFromFiveAdd
     EXPECT_TRUE(LogRecordsRead(LogBytes()).value(0).sText == sText);
 }
 
+// Two copies that reach the program through one router address (a branch office,
+// or copies in virtual machines behind their host), each sending from a source
+// port of its own, write at the same moment: the pieces of their messages
+// interleave on the wire. Each message is logged once, exactly as its copy wrote it.
+struct OneAddressCase {
+    const char* sName;
+    int iFirstBytes; // the text of the first copy's message, in bytes
+    int iSecondBytes;
+};
+
+void PrintTo(const OneAddressCase& c, std::ostream* os)
+{
+    *os << c.sName;
+}
+
+class OneAddressLan : public ReassemblyLan, public testing::WithParamInterface<OneAddressCase> {};
+
+TEST_P(OneAddressLan, TwoCopiesBehindOneAddressAreEachLoggedAsWritten)
+{
+    const OneAddressCase& c = GetParam();
+    struct Copy {
+        QString sMachine;
+        QString sHandle;
+        int iPort;
+        QString sText;
+        std::vector<QByteArray> datagrams;
+    };
+    std::vector<Copy> copies = {{QStringLiteral("支店A0"), QStringLiteral("甲"), kPort, {}, {}},
+                                {QStringLiteral("支店B0"), QStringLiteral("乙"), 47001, {}, {}}};
+    const int bytes[] = {c.iFirstBytes, c.iSecondBytes};
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        Copy& copy = copies[i];
+        const QString sMark = QStringLiteral("【%1%2】").arg(copy.sMachine, copy.sHandle);
+        copy.sText = sMark + QString((bytes[i] - AnsiCodePage::Encode(sMark).size()) / 2, copy.sHandle[0]);
+        const QString record =
+            Stamps::NewPacketId() +
+            QStringLiteral("PVMESSAGE:MESSAGE&|%1&|Parvane2&|%2&|%3&|%4&|Parvane2&|%5&|%6&|0")
+                .arg(FLan.Address(0), copy.sHandle, copy.sMachine, FLan.Address(1), Stamps::NewMessageId(),
+                     copy.sText);
+        copy.datagrams = DatagramFraming::CutIntoDatagrams(
+            DatagramFraming::FrameRecord(AnsiCodePage::Encode(record), false), kPieceBytes + 2);
+        ASSERT_GE(copy.datagrams.size(), 3u);
+    }
+    for (std::size_t piece = 0; piece < std::max(copies[0].datagrams.size(), copies[1].datagrams.size());
+         ++piece) {
+        for (const Copy& copy : copies) {
+            if (piece >= copy.datagrams.size())
+                continue;
+            ASSERT_TRUE(
+                FForger.Send(FLan.Address(1), copy.iPort, FLan.Address(0), kPort, copy.datagrams[piece]))
+                << qPrintable(FForger.Error());
+            QThread::msleep(5);
+        }
+    }
+    ASSERT_TRUE(TestSupport::PollFor([&] { return LogRecordsRead(LogBytes()).size() >= 2; }, 10000))
+        << LogRecordsRead(LogBytes()).size();
+    QThread::msleep(500);
+    const QList<TLogRecord> records = LogRecordsRead(LogBytes());
+    ASSERT_EQ(records.size(), 2);
+    for (const Copy& copy : copies) {
+        EXPECT_EQ(LoggedTimes(copy.sText), 1) << qPrintable(copy.sMachine);
+        for (const TLogRecord& record : records) {
+            if (record.sFrom == copy.sHandle) {
+                EXPECT_TRUE(record.sText == copy.sText) << qPrintable(record.sText.left(12));
+            }
+        }
+    }
+}
+
+const OneAddressCase kOneAddressCases[] = {
+    {"EqualLengths", 600, 600},
+    {"DifferentLengths", 600, 700},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneAddressLan, testing::ValuesIn(kOneAddressCases),
+                         [](const testing::TestParamInfo<OneAddressCase>& info) {
+                             return std::string(info.param.sName);
+                         });
+
+// A colleague pastes a piece of a log into a message: a line of 80 "-" and, after
+// it, a record in another's name. The log holds it as one record of the colleague,
+// whose text reads back as sent.
+TEST_F(ReassemblyLan, AMessageHoldingALogsClosingLineIsLoggedAsOneRecordOfItsSender)
+{
+    const QString sRule(80, u'-');
+    const QString sText =
+        QStringLiteral("昨日のログです\r\n") + sRule +
+        QStringLiteral("\r\n【メッセージ受信】\r\n\r\n≪日時≫ 2011年08月29日 08時00分00秒\r\n"
+                       "≪送信者≫ 社長\r\n≪受信者≫ Gamma\r\n\r\n至急来るように\r\n") +
+        sRule;
+    ASSERT_TRUE(ColleagueSendsAndIsAcknowledged(sText));
+    ASSERT_TRUE(TestSupport::PollFor([&] { return LogRecordsRead(LogBytes()).size() >= 1; }, 10000));
+    QThread::msleep(300);
+    const QList<TLogRecord> records = LogRecordsRead(LogBytes());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].sFrom, QStringLiteral("同僚"));
+    EXPECT_TRUE(records[0].sText == sText) << qPrintable(records[0].sText);
+}
+
 // The network now and then delivers a datagram twice, or out of order. The
 // colleague's message arrives with one of its datagrams repeated, or with its
 // datagrams in another order (as the wire hands them over, from the colleague's

@@ -39,19 +39,32 @@ struct Asker {
     std::vector<int> EveryMs;
     int iAsks = 0;
     bool bMenu = false; // asks for the menu, which this copy refuses, instead of the away message
+    QString sNames;     // the address its requests give for the answer; empty: its own
 };
 
-// Flooders: iCount addresses of 198.18.<iNet>.x, each asking every iEveryMs for iForMs.
-std::vector<Asker> Flood(int iCount, int iNet, bool bListed, int iEveryMs, int iForMs)
+// Flooders: iCount addresses of 198.18.<iNet>.x, each asking every iEveryMs for iForMs,
+// their requests giving sNames for the answer (empty: their own address).
+std::vector<Asker> Flood(int iCount, int iNet, bool bListed, int iEveryMs, int iForMs,
+                         const QString& sNames = QString())
 {
     std::vector<Asker> askers;
     for (int i = 0; i < iCount; ++i) {
         const QString address = QStringLiteral("198.18.%1.%2").arg(iNet).arg(i + 1);
         // Spread over the period, as independent machines would be.
-        askers.push_back({address, bListed, (i * 37) % iEveryMs, {iEveryMs}, iForMs / iEveryMs, false});
+        askers.push_back(
+            {address, bListed, (i * 37) % iEveryMs, {iEveryMs}, iForMs / iEveryMs, false, sNames});
     }
     return askers;
 }
+
+// What a flooder does before the flood, besides asking.
+enum class Before {
+    Nothing,
+    // One log-in from an address of its own names every flooder's address in its list.
+    LoginNamesTheFlooders,
+    // A flooder sends a message in the watched colleague's name, to this copy.
+    FlooderWritesInTheColleaguesName,
+};
 
 struct PaceCase {
     const char* Name;
@@ -59,6 +72,7 @@ struct PaceCase {
     Asker Watched;
     int AnsweredAtLeast; // of the watched user's requests
     int WithinMs;        // each of those answered this soon after it was asked
+    Before before = Before::Nothing;
 };
 
 void PrintTo(const PaceCase& c, std::ostream* os)
@@ -99,6 +113,13 @@ protected:
 
     void TearDown() override { FEngine.reset(); }
 
+    // A record from sSource, handed to the engine as its socket would.
+    void Hear(const QString& sSource, const QString& sText)
+    {
+        for (const QByteArray& d : ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), sText))
+            Seam::Fragment(*FEngine, sSource, d);
+    }
+
     void List(const Asker& asker)
     {
         const QString machine = QStringLiteral("PC-") + asker.sAddress;
@@ -110,13 +131,14 @@ protected:
     void Ask(const Asker& asker, const QString& sDiscrimination)
     {
         const QString own = FEngine->IPAddress().value(0);
-        const QString text = asker.bMenu ? QStringLiteral("PVMESSAGE:MENU_CHECK&|%1&|%2&|同僚&|PC&|%3&|%4")
-                                               .arg(own, kOwnId, asker.sAddress, sDiscrimination)
-                                         : QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|%2&|%3&|%4")
-                                               .arg(own, kOwnId, asker.sAddress, sDiscrimination);
+        const QString text =
+            asker.bMenu ? QStringLiteral("PVMESSAGE:MENU_CHECK&|%1&|%2&|同僚&|PC&|%3&|%4")
+                              .arg(own, kOwnId, asker.sAddress, sDiscrimination)
+                        : QStringLiteral("PVMESSAGE:HUZAI_CHECK&|%1&|%2&|%3&|%4")
+                              .arg(own, kOwnId, asker.sNames.isEmpty() ? asker.sAddress : asker.sNames,
+                                   sDiscrimination);
         // A packet id of its own each, or a repeat would be dropped as the network's double.
-        for (const QByteArray& d : ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), text))
-            Seam::Fragment(*FEngine, asker.sAddress, d);
+        Hear(asker.sAddress, text);
     }
 
     void Read(const QByteArray& datagram)
@@ -187,6 +209,24 @@ TEST_P(AwayAnswerPaceCases, TheWatchedUserIsAnsweredInTimeAndAllAnswersStayBound
         if (a->bListed)
             List(*a);
     }
+    if (c.before == Before::LoginNamesTheFlooders) {
+        QString list;
+        for (const Asker& a : c.Others)
+            list += a.sAddress + QStringLiteral("\r\n");
+        Hear(QStringLiteral("198.18.99.1"),
+             QStringLiteral("PVMESSAGE:LOGIN&|Namer&|198.18.99.1&|PeerApp&|名簿&|2200&|0&|0&|0&|0&|%1&|")
+                 .arg(list));
+        ASSERT_EQ(FEngine->GetLoginUser(FEngine->LoginCount() - 1).IPAddress.size(),
+                  static_cast<qsizetype>(c.Others.size()));
+    }
+    if (c.before == Before::FlooderWritesInTheColleaguesName) {
+        const QString own = FEngine->IPAddress().value(0);
+        Hear(c.Others.front().sAddress,
+             QStringLiteral("PVMESSAGE:MESSAGE&|%1&|%2&|同僚&|PC-%3&|%3&|PeerApp&|  1 2  3   4&|やあ&|0")
+                 .arg(own, kOwnId, c.Watched.sAddress));
+    }
+    // What the engine answered to those is no answer to a request.
+    FAnswers.clear();
     Run(askers, names);
 
     const QString keyword = c.Watched.bMenu ? QStringLiteral("PVMESSAGE:MENU_NOTHING")
@@ -274,6 +314,29 @@ const PaceCase kPaceCases[] = {
      {QStringLiteral("198.18.0.2"), true, 2000, {3000}, 5, true},
      4,
      1500},
+    // An address counts as listed when a row's presence record came from it: one log-in
+    // that names 250 flooders' addresses in its list does not move them ahead.
+    {"ALoginNamingTheFloodersLeavesTheColleagueItsAnswers",
+     Flood(250, 20, false, 100, kFloodMs),
+     {QStringLiteral("198.18.0.2"), true, 2000, {3000, 3500, 4000}, 8},
+     7,
+     1500,
+     Before::LoginNamesTheFlooders},
+    // Nor does asking the answer for the colleague's address: it is where a request
+    // came from that counts.
+    {"FloodersGivingTheColleaguesAddressLeaveItItsAnswers",
+     Flood(250, 20, false, 100, kFloodMs, QStringLiteral("198.18.0.2")),
+     {QStringLiteral("198.18.0.2"), true, 2000, {3000, 3500, 4000}, 8},
+     7,
+     1500},
+    // A record in the colleague's name from a flooder's address leaves the colleague's
+    // row counting for the address its log-in came from.
+    {"AMessageInTheColleaguesNameFromAFlooderLeavesItItsPlace",
+     Flood(70, 20, false, 100, kFloodMs),
+     {QStringLiteral("198.18.0.2"), true, 2000, {3000, 3500, 4000}, 8},
+     7,
+     1500,
+     Before::FlooderWritesInTheColleaguesName},
 };
 
 // A hundred addresses ask at the same moment: the bound's first answers leave at

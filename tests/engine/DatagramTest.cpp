@@ -614,7 +614,7 @@ protected:
     static QString Title(char letter) { return QString(300, QChar(letter)); }
     // A log-in of exactly iCount datagrams, whose title is the letter over and over.
     static std::pair<std::vector<QByteArray>, QString> Record(int id, char letter, int iCount,
-                                                              char machine = 0)
+                                                              char machine = 0, int iLastBytes = 127)
     {
         const auto login = [&](int iTitle) {
             return PeerLogin("2200", "0", "0", "198.18.0.2\r\n", QString(iTitle, QChar(letter)))
@@ -623,7 +623,7 @@ protected:
         };
         // Half a datagram into the last one.
         const int iBare = static_cast<int>(Frame(PeerPacketId(id) + login(0))[0].size()) - 2;
-        const int iTitle = 254 * (iCount - 1) + 127 - iBare;
+        const int iTitle = 254 * (iCount - 1) + iLastBytes - iBare;
         auto pieces = Frame(PeerPacketId(id) + login(iTitle));
         EXPECT_EQ(pieces.size(), static_cast<std::size_t>(iCount));
         return {pieces, QString(iTitle, QChar(letter))};
@@ -644,10 +644,10 @@ protected:
     {
         return QByteArray(1, number) + QByteArray(like.size() - 2, fill) + QByteArray(1, '\0');
     }
-    void Feed(qint64 at, const QString& sender, const QByteArray& datagram)
+    void Feed(qint64 at, const QString& sender, const QByteArray& datagram, int port = kPort)
     {
         FNow = at;
-        Access::Fragment(*Engine, sender, datagram);
+        Access::Fragment(*Engine, sender, datagram, port);
     }
     int SlotsOf(const QString& sender) const
     {
@@ -775,9 +775,11 @@ TEST_F(Reassembling, ASendersOwnOldestRecordGivesWayOnceItHoldsItsShare)
         records.push_back(TwoPieces(100 + c, static_cast<char>('a' + c)));
         Feed(++at, QStringLiteral("198.18.8.%1").arg(c + 1), records.back()[0]);
     }
-    // Each piece of its own: the same piece again would be a repeat, dropped before it takes a slot.
+    // Each piece of its own, and from a source port of its own: the same piece again would be
+    // a repeat, dropped before it takes a slot, and the share is the address's, whatever its ports.
     for (int i = 0; i < 30; ++i)
-        Feed(++at, QStringLiteral("198.18.9.1"), Planted(records[0][1], static_cast<char>('E' + i)));
+        Feed(++at, QStringLiteral("198.18.9.1"), Planted(records[0][1], static_cast<char>('E' + i)),
+             40000 + i);
     EXPECT_LE(SlotsOf(QStringLiteral("198.18.9.1")), 4);
     for (int c = 0; c < colleagues; ++c)
         Feed(++at, QStringLiteral("198.18.8.%1").arg(c + 1), records[static_cast<std::size_t>(c)][1]);
@@ -785,6 +787,68 @@ TEST_F(Reassembling, ASendersOwnOldestRecordGivesWayOnceItHoldsItsShare)
     for (int c = 0; c < colleagues; ++c)
         EXPECT_EQ(FTitles[c], Title(static_cast<char>('a' + c)));
     EXPECT_EQ(FGaveWay, 0);
+}
+
+// Two copies behind one router address (a branch office, or copies in virtual
+// machines behind their host) each send a record of several pieces at the same
+// moment, every piece from its own source port. Their pieces interleave on the
+// wire: each record comes out as its copy sent it, never joined from the other's.
+struct OneAddressCase {
+    const char* name;
+    int firstLast;                          // the bytes in the last piece of the first copy's record
+    int secondLast;                         // and of the second copy's
+    std::vector<std::pair<int, int>> order; // (copy 1 or 2, piece 1 for the first) as they arrive
+};
+
+const OneAddressCase kOneAddressCases[] = {
+    {"EqualLengthsInTurn", 127, 127, {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}}},
+    {"DifferentLengthsInTurn", 90, 190, {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}}},
+    {"EqualLengthsSecondCopyAhead", 127, 127, {{2, 1}, {1, 1}, {2, 2}, {2, 3}, {1, 2}, {1, 3}}},
+    {"DifferentLengthsCrossed", 90, 190, {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {2, 3}, {1, 3}}},
+};
+
+void PrintTo(const OneAddressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OneAddressCopies : public Reassembling, public testing::WithParamInterface<OneAddressCase> {};
+
+TEST_P(OneAddressCopies, EachRecordComesOutAsItsCopySentIt)
+{
+    const OneAddressCase& c = GetParam();
+    const auto [first, firstTitle] = Record(1, 'a', 3, 'A', c.firstLast);
+    const auto [second, secondTitle] = Record(2, 'b', 3, 'B', c.secondLast);
+    const int ports[] = {0, kPort, 50123};
+    qint64 at = FNow;
+    for (const auto& [copy, piece] : c.order)
+        Feed(++at, FColleague, (copy == 1 ? first : second)[static_cast<std::size_t>(piece - 1)],
+             ports[copy]);
+    QStringList titles = FTitles;
+    titles.sort();
+    EXPECT_EQ(Brief(titles), Brief({firstTitle, secondTitle}));
+    EXPECT_EQ(SlotsOf(FColleague), 0);
+    EXPECT_EQ(FGaveWay, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneAddressCopies, testing::ValuesIn(kOneAddressCases), CaseName);
+
+// The record that comes out goes on with its sender's address alone, as the table and
+// every check downstream know a peer by its address.
+TEST_F(Reassembling, ARecordFromAnotherSourcePortGoesOnWithItsAddress)
+{
+    QStringList senders;
+    Engine->OnLogin = [&](TParvaneNetwork*, const TPVNProfile&, const QString&) {
+        for (int i = 0; i < Engine->LoginCount(); ++i) {
+            const TPVN_LoginUserInformation user = Engine->GetLoginUser(i);
+            if (user.Profile.Peer.MachineName == QStringLiteral("PVMa"))
+                senders.append(user.Sender);
+        }
+    };
+    const auto a = TwoPieces(1, 'a');
+    Feed(FNow + 1, FColleague, a[0], 50123);
+    Feed(FNow + 1, FColleague, a[1], 50123);
+    EXPECT_EQ(senders, QStringList{FColleague});
 }
 
 // Pieces planted long before a record's first piece, the last of them lately:
@@ -896,6 +960,30 @@ TEST_F(Reassembling, ALaterPieceEqualToAnEarlierRecordsIsNoRepeatOfTheNewOne)
         FNow += TParvaneNetwork::RecvRecordLifetimeMs + 1;
         Access::Purge(*Engine);
     }
+}
+
+// The network brought one piece of a finished record twice; the sender's next two
+// records, as long and with the same later pieces, each lost that piece. The one
+// copy stands in for one of them only: the other lacks a piece and never comes out.
+TEST_F(Reassembling, ACopyStandsInForTheLostPieceOfOneRecordOnly)
+{
+    const auto [first, title] = Record(1, 'a', 3, 'A');
+    const auto [second, sameTitle] = Record(2, 'a', 3, 'B');
+    const auto [third, alsoSameTitle] = Record(3, 'a', 3, 'C');
+    ASSERT_EQ(first[1], second[1]);
+    ASSERT_EQ(first[1], third[1]);
+    ASSERT_EQ(first[2], third[2]);
+    qint64 at = FNow;
+    for (const QByteArray& piece : first)
+        Feed(++at, FColleague, piece);
+    Feed(++at, FColleague, first[1]);
+    for (const auto* record : {&second, &third}) {
+        Feed(++at, FColleague, (*record)[0]);
+        Feed(++at, FColleague, (*record)[2]);
+    }
+    FNow = at + TParvaneNetwork::RecvPieceLeadMs + 1;
+    Access::Purge(*Engine);
+    EXPECT_EQ(Brief(FTitles), Brief({title, sameTitle}));
 }
 
 // A colleague's message whose later pieces equal those of a record the colleague

@@ -233,9 +233,10 @@ TEST_F(EngineAndPeer, ReceiverLogoutEndsBothSides)
     EXPECT_TRUE(QFile::exists(QDir(There.path()).filePath("big.bin")));
 }
 
-// The send events name the receiver as the peer table lists it, whatever address the
-// caller gave, so a handler can find its row by machine name and identifier.
-TEST_F(EngineAndPeer, SendEventsNameTheReceiverByItsMachineName)
+// The send events name the receiver by its handle, the addresses still to be tried
+// (the one in use first, as the caller gave them or the row announced them) where a
+// machine name would stand, and its identifier: a program built on the engine reads them so.
+TEST_F(EngineAndPeer, SendEventsNameTheReceiverByTheAddressesTried)
 {
     const QString path = QDir(Here.path()).filePath("a.txt");
     ASSERT_TRUE(Write(path, RandomContent(5000)));
@@ -254,7 +255,7 @@ TEST_F(EngineAndPeer, SendEventsNameTheReceiverByItsMachineName)
     const int id = Engine->FileSend(path, "", FLan->Address(1), "Parvane2");
     ASSERT_GT(id, 0);
     ASSERT_TRUE(WaitUntil([this] { return !Ends.empty(); }, kTransferWaitMs));
-    const TPVNPeer receiver{"花子", FLan->MachineName(1), "Parvane2"};
+    const TPVNPeer receiver{"花子", FLan->Address(1), "Parvane2"};
     QStringList kinds;
     for (const auto& [kind, p] : named) {
         kinds.push_back(kind);
@@ -263,7 +264,7 @@ TEST_F(EngineAndPeer, SendEventsNameTheReceiverByItsMachineName)
     EXPECT_EQ(kinds, (QStringList{"start", "progress", "progress", "end"}));
 }
 
-TEST_F(EngineAndPeer, ARefusedSendNamesTheReceiverByItsMachineName)
+TEST_F(EngineAndPeer, ARefusedSendNamesTheReceiverByTheAddressesTried)
 {
     const QString path = QDir(Here.path()).filePath("a.txt");
     ASSERT_TRUE(Write(path, "abc"));
@@ -278,8 +279,7 @@ TEST_F(EngineAndPeer, ARefusedSendNamesTheReceiverByItsMachineName)
     ASSERT_TRUE(WaitUntil([this] { return !Errors.empty(); }, kTransferWaitMs));
     EXPECT_EQ(Errors.front(), std::make_pair(id, 1));
     ASSERT_TRUE(named);
-    EXPECT_EQ(*named, (TPVNPeer{"花子", FLan->MachineName(1), "Parvane2"}))
-        << named->MachineName.toStdString();
+    EXPECT_EQ(*named, (TPVNPeer{"花子", FLan->Address(1), "Parvane2"})) << named->MachineName.toStdString();
 }
 
 // A handler may end the transfer it hears of and still read the peer and the file
@@ -289,7 +289,7 @@ TEST_F(EngineAndPeer, AHandlerThatCancelsItsTransferStillReadsWhatItWasGiven)
     const QString path = QDir(Here.path()).filePath("big.bin");
     ASSERT_TRUE(Write(path, RandomContent(4 * 1024 * 1024)));
     ASSERT_EQ(Peer.Command({"recv", "accept", There.path()}), QStringList{"ok"});
-    const TPVNPeer receiver{"花子", FLan->MachineName(1), "Parvane2"};
+    const TPVNPeer receiver{"花子", FLan->Address(1), "Parvane2"};
     for (const bool atProgress : {false, true}) {
         SCOPED_TRACE(atProgress ? "progress" : "start");
         std::optional<std::pair<TPVNPeer, QString>> read;

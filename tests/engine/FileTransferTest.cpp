@@ -1298,7 +1298,7 @@ TEST_F(FileTransfer, OffersWaitingForTheUserAreCappedInAllAndNotPerAddress)
 
 // Every place taken, and one more offer comes: which waiting offer gives way to
 // it, or whether it is refused. Addresses are named A to D; a listed one is one
-// that a row of the peer table announced.
+// that a row of the peer table announced and whose log-in came from there.
 struct OfferPlaceCase {
     const char* Name;
     std::vector<std::pair<char, int>> Fill; // offers from each address, in this order
@@ -1307,6 +1307,7 @@ struct OfferPlaceCase {
     int AnsweringCount = 0;
     char Newcomer = 'A';
     int GivesWay = -1; // in the order the offers came; -1: the newcomer is refused
+    QString Named;     // the addresses only named in the list of a row whose log-in came from elsewhere
 };
 
 void PrintTo(const OfferPlaceCase& c, std::ostream* os)
@@ -1332,6 +1333,13 @@ TEST_P(OfferPlaces, TheRightOfferGivesWayAndItsWindowIsToldWhy)
         if (c.Listed.contains(QLatin1Char(name)))
             FileTestAccess::AddPeer(*Engine, QStringLiteral("PC-") + QLatin1Char(name), AddressOf(name), 0);
     }
+    QString named;
+    for (const QChar name : c.Named)
+        named += AddressOf(name.toLatin1()) + QStringLiteral("\r\n");
+    if (!named.isEmpty())
+        FileTestAccess::LoginUserSet(*Engine, QStringLiteral("NAMER"), QStringLiteral("Parvane2"), named,
+                                     QStringLiteral("名簿"), 2200, false, QString(), false, false, 0,
+                                     QStringLiteral("198.18.99.1"));
     std::vector<int> connections;
     for (const auto& [name, count] : c.Fill) {
         for (int i = 0; i < count; ++i)
@@ -1396,6 +1404,9 @@ const OfferPlaceCase kOfferPlaceCases[] = {
      -1},
     {"WithOnlyListedOffersWaitingTheAddressHoldingMostGivesWay", {{'A', 32}}, "A", 0, 0, 'C', 0},
     {"AmongListedAddressesTheOneHoldingMostGivesWay", {{'A', 20}, {'B', 12}}, "ABC", 0, 0, 'C', 0},
+    // An address a log-in only names is not listed: a stranger's offer is refused rather
+    // than take a place of the listed colleague's while the named one waits.
+    {"AnAddressOnlyNamedInALogInIsNotListed", {{'A', 31}, {'B', 1}}, "A", 0, 0, 'C', -1, "BC"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileTransfer, OfferPlaces, testing::ValuesIn(kOfferPlaceCases),

@@ -42,7 +42,8 @@ inline void RecordMessageEvents(TParvaneNetwork& engine, QStringList& log)
     engine.OnInputMessage = [=](TParvaneNetwork*, const QString& m, const TPVNPeer& p, const QString& t) {
         line({"InputMessage", m, p.HandleName, p.MachineName, p.Discrimination, t});
     };
-    engine.OnErrorSend = [=](TParvaneNetwork*, const QString& m, const QString& id, const TPVNPeer& p) {
-        line({"ErrorSend", m, id, p.HandleName, p.MachineName, p.Discrimination});
+    engine.OnErrorSend = [=](TParvaneNetwork*, const QString& m, const QString& id, const QString& machine,
+                             const QString& discrimination) {
+        line({"ErrorSend", m, id, machine, discrimination});
     };
 }

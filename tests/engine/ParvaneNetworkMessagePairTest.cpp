@@ -202,7 +202,7 @@ TEST_F(MessagePair, APeerThatLoggedOutLeavesTheMessageUnanswered)
     ASSERT_TRUE(WaitUntil([this] { return !EventsStartingWith("ErrorSend").isEmpty(); }, kTimeoutMs + 3000));
     EngineTest::PumpFor(300);
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{"ErrorSend|もしもし|" + id + "||198.18.0.2|Parvane2"});
+              QStringList{"ErrorSend|もしもし|" + id + "|198.18.0.2|Parvane2"});
     EXPECT_EQ(B.CountEvents("OnMessage"), 0);
 }
 

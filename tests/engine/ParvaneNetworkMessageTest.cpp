@@ -244,7 +244,7 @@ TEST_F(MessageWireTest, UnansweredMessageIsReportedOnceAndALateReceiptStillArriv
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     PumpFor(kShortTimeoutMs + 300);
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|届かない|%1||%2|PeerApp").arg(id, other)});
+              QStringList{QStringLiteral("ErrorSend|届かない|%1|%2|PeerApp").arg(id, other)});
 
     ASSERT_TRUE(peer->Send(
         QStringLiteral("PVMESSAGE:MESSAGE_OK&|%1&|Parvane2&|相手&|PVHOST2&|PeerApp&|%2").arg(own, id)));
@@ -261,14 +261,13 @@ TEST_F(MessageWireTest, TheSlotReportsTheDestinationAsTheCallerGaveIt)
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|x|%1|相手|PVHOST2|PeerApp").arg(id)});
+              QStringList{QStringLiteral("ErrorSend|x|%1|PVHOST2|PeerApp").arg(id)});
 }
 
 struct UnansweredCase {
     const char* Name;
     const char* Host; // %1 the peer's machine name, %2 its address
     const char* Discrimination;
-    const char* Handle; // what the report names the peer
 };
 
 void PrintTo(const UnansweredCase& c, std::ostream* os)
@@ -292,7 +291,9 @@ protected:
 
 class UnansweredCases : public UnansweredMessage, public ::testing::WithParamInterface<UnansweredCase> {};
 
-TEST_P(UnansweredCases, TheReportNamesTheHandleTheTableListsForTheDestination)
+// The report carries the message, its id and the destination as the caller gave it,
+// nothing more: a program that wants a handle looks the destination up itself.
+TEST_P(UnansweredCases, TheReportNamesTheDestinationAsTheCallerGaveIt)
 {
     const UnansweredCase& c = GetParam();
     const QString host = QString::fromUtf8(c.Host)
@@ -300,29 +301,30 @@ TEST_P(UnansweredCases, TheReportNamesTheHandleTheTableListsForTheDestination)
                              .replace(QStringLiteral("%2"), other);
     TimeOut(host, QString::fromUtf8(c.Discrimination));
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
-    EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|x|id0000000001|%1|%2|%3")
-                              .arg(QString::fromUtf8(c.Handle), host, QString::fromUtf8(c.Discrimination))});
+    EXPECT_EQ(
+        EventsStartingWith("ErrorSend"),
+        QStringList{
+            QStringLiteral("ErrorSend|x|id0000000001|%1|%2").arg(host, QString::fromUtf8(c.Discrimination))});
 }
 
 const UnansweredCase kUnansweredCases[] = {
-    {"ListedMachine", "%1", "PeerApp", "相手"},
-    {"ListedMachineOtherIdentifier", "%1", "Other", ""},
-    {"UnlistedMachine", "PVHOST9", "PeerApp", ""},
-    {"Address", "%2", "PeerApp", ""},
+    {"ListedMachine", "%1", "PeerApp"},
+    {"ListedMachineOtherIdentifier", "%1", "Other"},
+    {"UnlistedMachine", "PVHOST9", "PeerApp"},
+    {"Address", "%2", "PeerApp"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Destinations, UnansweredCases, ::testing::ValuesIn(kUnansweredCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(UnansweredMessage, APeerThatLoggedOutSinceIsReportedWithoutAHandle)
+TEST_F(UnansweredMessage, APeerThatLoggedOutSinceIsStillReportedByItsMachineName)
 {
     ASSERT_TRUE(peer->Send(QStringLiteral("PVMESSAGE:LOGOUT&|%1&|%2").arg(FLan->MachineName(1), kPeerId)));
     ASSERT_TRUE(WaitUntil([this] { return engine->LoginCount() == 1; }));
     TimeOut(FLan->MachineName(1), kPeerId);
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|x|id0000000001||%1|PeerApp").arg(FLan->MachineName(1))});
+              QStringList{QStringLiteral("ErrorSend|x|id0000000001|%1|PeerApp").arg(FLan->MachineName(1))});
 }
 
 TEST_F(MessageWireTest, AReceiptFreesOnlyTheSlotOfItsIdentifier)
@@ -338,7 +340,7 @@ TEST_F(MessageWireTest, AReceiptFreesOnlyTheSlotOfItsIdentifier)
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     PumpFor(kShortTimeoutMs + 300);
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|one|%1||%2|PeerApp").arg(first, other)});
+              QStringList{QStringLiteral("ErrorSend|one|%1|%2|PeerApp").arg(first, other)});
 }
 
 TEST_F(MessageWireTest, AReceiptForAnotherCopyDoesNotEndTheWait)
@@ -889,7 +891,7 @@ TEST_F(MessageWireTest, EndingTheServiceLeavesPendingTimeOutsRunning)
     engine->ServiceEnd();
     ASSERT_TRUE(AwaitEvent("ErrorSend"));
     EXPECT_EQ(EventsStartingWith("ErrorSend"),
-              QStringList{QStringLiteral("ErrorSend|x|%1||%2|PeerApp").arg(id, other)});
+              QStringList{QStringLiteral("ErrorSend|x|%1|%2|PeerApp").arg(id, other)});
 }
 
 const QString kOpenCheck = QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|%2&|%3&|%4&|%5");
@@ -907,6 +909,9 @@ TEST_F(MessageWireTest, AReadNoticeCountsOnceFromTheAddressOfTheRowItNames)
     ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, peerMachine, kOwnId, id))) << "another identifier";
     ASSERT_TRUE(SendAs(QStringLiteral("198.18.0.77"), kOpenCheck.arg(own, boss, peerMachine, kPeerId, id)))
         << "an address the row did not announce";
+    // None of those shows, whatever handle the table would give it.
+    PumpFor(kQuietMs);
+    ASSERT_EQ(EventsStartingWith("MessageOpen"), QStringList());
     ASSERT_TRUE(peer->Send(kOpenCheck.arg(own, boss, peerMachine, kPeerId, id)));
     ASSERT_TRUE(AwaitEvent("MessageOpen"));
     // A repeat of it, then the notice of another message.
@@ -934,11 +939,11 @@ TEST_F(MessageWireTest, AReadNoticeOfAMessageSentBeforeARestartIsShown)
               QStringList{QStringLiteral("MessageOpen|%1|相手|%2|PeerApp").arg(id, FLan->MachineName(1))});
 }
 
-// So many notices shown are remembered: a repeat of one of the latest shows nothing,
-// and the oldest is forgotten first.
+// So many notices shown are remembered of each peer: a repeat of one of its latest
+// shows nothing, and its oldest is forgotten first.
 TEST_F(MessageWireTest, RepeatsOfTheLatestReadNoticesShowNothing)
 {
-    const int iRemembered = TParvaneNetwork::ReadNoticeMemoryCount;
+    const int iRemembered = TParvaneNetwork::ReadNoticeMemoryPerPeer;
     const auto notice = [&](int i) {
         return kOpenCheck.arg(own, kPeerHandle, FLan->MachineName(1), kPeerId,
                               QStringLiteral("%1").arg(i, 12, 10, QLatin1Char(' ')));
@@ -960,6 +965,38 @@ TEST_F(MessageWireTest, RepeatsOfTheLatestReadNoticesShowNothing)
     EXPECT_EQ(shown.last(), shown.first());
 }
 
+// Another listed machine sends 20,000 notices for ids this copy never sent: the
+// colleague's notice of its message, shown before, still shows nothing when the
+// network repeats it, as one peer's notices cannot push out another's.
+TEST_F(MessageWireTest, TwentyThousandNoticesOfAnotherPeerLeaveTheColleaguesRemembered)
+{
+    const QString id = engine->MessageSend(QStringLiteral("読んで"), FLan->MachineName(1), kPeerId, false);
+    ASSERT_FALSE(id.isEmpty());
+    const QString colleagues = kOpenCheck.arg(own, kPeerHandle, FLan->MachineName(1), kPeerId, id);
+    ASSERT_TRUE(peer->Send(colleagues));
+    ASSERT_TRUE(AwaitEvent("MessageOpen"));
+
+    const QString flooder = QStringLiteral("198.18.0.90");
+    ASSERT_TRUE(
+        SendAs(flooder, QStringLiteral("PVMESSAGE:LOGIN&|PVHOST9&|%1&|PeerApp&|他人&|2200&|0&|0&|0&|0&|"
+                                       "%1\r\n&|")
+                            .arg(flooder)));
+    ASSERT_TRUE(WaitUntil([this] { return engine->LoginCount() == 3; }));
+    constexpr int kNotices = 20000;
+    for (int i = 0; i < kNotices; ++i) {
+        const QString notice = kOpenCheck.arg(own, QStringLiteral("他人"), QStringLiteral("PVHOST9"), kPeerId,
+                                              QStringLiteral("%1").arg(i, 12, 10, QLatin1Char('x')));
+        // Straight to the engine as its socket would hand them over: no buffer to overflow.
+        for (const QByteArray& d : ScriptedPeer::Frame(ScriptedPeer::UniquePacketId(), notice))
+            TParvaneNetworkSeam::Fragment(*engine, flooder, d);
+    }
+    ASSERT_EQ(EventsStartingWith("MessageOpen").size(), kNotices + 1);
+
+    ASSERT_TRUE(peer->Send(colleagues));
+    PumpFor(kQuietMs);
+    EXPECT_EQ(EventsStartingWith(QStringLiteral("MessageOpen|%1|").arg(id)).size(), 1);
+}
+
 TEST_F(MessageWireTest, MessagesToAPeerWithoutMachineNameAreEachWatched)
 {
     // A peer that announces an empty machine name is found by the empty name.
@@ -974,8 +1011,8 @@ TEST_F(MessageWireTest, MessagesToAPeerWithoutMachineNameAreEachWatched)
     PumpFor(kShortTimeoutMs);
     QStringList reported = EventsStartingWith("ErrorSend");
     reported.sort();
-    EXPECT_EQ(reported, (QStringList{QStringLiteral("ErrorSend|one|%1|相手||PeerApp").arg(first),
-                                     QStringLiteral("ErrorSend|two|%1|相手||PeerApp").arg(second)}));
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("ErrorSend|one|%1||PeerApp").arg(first),
+                                     QStringLiteral("ErrorSend|two|%1||PeerApp").arg(second)}));
 }
 
 } // namespace

@@ -148,8 +148,8 @@ TEST_F(PeerTable, OneAddressFillsTheTableWithoutPushingAnyoneOut)
     EXPECT_EQ(Machines().last(), QStringLiteral("F%1").arg(TParvaneNetwork::LoginUserCapacity - 1));
 }
 
-// A full table makes room only for an address that holds fewer entries than the
-// address holding most: that address's oldest entry gives way, with a log-out.
+// A full table makes room only for an address that would then still hold fewer
+// entries than the address holding most: that address's oldest entry gives way.
 TEST_F(PeerTable, WhenTheTableIsFullTheAddressHoldingMostGivesUpItsOldest)
 {
     // Four entries from each of 64 addresses: A0 holds F0, F64, F128, F192.
@@ -172,12 +172,46 @@ TEST_F(PeerTable, WhenTheTableIsFullTheAddressHoldingMostGivesUpItsOldest)
     EXPECT_TRUE(Events.isEmpty()) << qPrintable(Events.join('\n'));
     EXPECT_FALSE(Machines().contains("More"));
 
-    // A0 holds three now, fewer than A1..A63: the oldest of theirs, F1, gives way.
+    // A0 holds three now: with a fourth it would hold as many as the address giving
+    // way, so the place does not pass back to it.
     SetFrom(address(0), "Back", "Parvane2", address(0) + "\r\n", "back");
-    EXPECT_EQ(Events,
-              (QStringList{"logout f1 F1 10.0.1.1\r\n Parvane2", "login back Back 10.0.1.0 Parvane2"}));
+    EXPECT_TRUE(Events.isEmpty()) << qPrintable(Events.join('\n'));
+    EXPECT_FALSE(Machines().contains("Back"));
     EXPECT_EQ(Engine.LoginCount(), TParvaneNetwork::LoginUserCapacity);
     EXPECT_TRUE(Machines().contains("Colleague"));
+}
+
+// One entry per address: the table is full of equal shares, and newcomers from new
+// addresses find no room; nobody gives way and nothing is raised.
+TEST_F(PeerTable, AFullTableOfEqualSharesKeepsItsEntries)
+{
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i)
+        Set(QStringLiteral("F%1").arg(i), "Parvane2",
+            QStringLiteral("10.1.%1.%2\r\n").arg(i / 200).arg(i % 200));
+    const QStringList before = Machines();
+    Events.clear();
+    for (int i = 0; i < 5; ++i)
+        SetFrom(QStringLiteral("10.2.0.%1").arg(i), QStringLiteral("New%1").arg(i));
+    EXPECT_TRUE(Events.isEmpty()) << qPrintable(Events.join('\n'));
+    EXPECT_EQ(Machines(), before);
+}
+
+// An entry that makes room did not log out: the event for it says so when bound, and
+// OnLogout, which a listener of the log-outs alone has, tells it otherwise.
+TEST_F(PeerTable, AnEntryThatGivesWayIsToldApartFromALogOut)
+{
+    for (int i = 0; i < TParvaneNetwork::LoginUserCapacity; ++i)
+        SetFrom("10.0.0.9", QStringLiteral("F%1").arg(i), "Parvane2", "10.0.0.9\r\n");
+    Events.clear();
+    Engine.OnLoginUserGaveWay = [this](TParvaneNetwork*, const TPVNPeer& p, const QString& ip) {
+        Events.append("gave way " + p.MachineName + " " + ip.trimmed());
+    };
+    SetFrom("10.0.0.2", "Colleague", "Parvane2", "10.0.0.2\r\n", "colleague");
+    EXPECT_EQ(Events, (QStringList{"gave way F0 10.0.0.9", "login colleague Colleague 10.0.0.2 Parvane2"}));
+    // The colleague's log-out is a log-out.
+    Events.clear();
+    Access::LoginUserDelete(Engine, "Colleague", "Parvane2");
+    EXPECT_EQ(Events, QStringList{"logout colleague Colleague 10.0.0.2\r\n Parvane2"});
 }
 
 // An entry counts for the address its last presence record came from, whatever it announced.
@@ -356,15 +390,16 @@ TEST_F(Presence, ChangesAndLogOutsCountOnlyFromThePeersOwnAddresses)
 
 // After an address change, a colleague's records come from the new address before
 // any log-in from there: the address its latest record of any kind came from counts
-// as its own for a change or a log-out; a record in another peer's name does not.
+// as its own for a change or a log-out, once this copy took that record; a record in
+// another peer's name does not.
 TEST_F(Presence, ALogOutOrChangeFromThePeersLatestSourceAddressCounts)
 {
     ASSERT_NO_FATAL_FAILURE(LogInWithThePeerListed());
-    // A message to another copy, heard as every copy hears it.
-    const auto messageFrom = [](const QString& machine, const QString& source) {
-        return QStringLiteral("PVMESSAGE:MESSAGE&|198.18.0.50&|Parvane2&|花子&|%1&|%2&|Parvane2&|"
+    // A message to this copy, which it acknowledges and shows.
+    const auto messageFrom = [this](const QString& machine, const QString& source) {
+        return QStringLiteral("PVMESSAGE:MESSAGE&|%3&|Parvane2&|花子&|%1&|%2&|Parvane2&|"
                               "  1 2  3   4&|ただいま&|0")
-            .arg(machine, source);
+            .arg(machine, source, EngineAddress());
     };
     const QString logout = QStringLiteral("PVMESSAGE:LOGOUT&|PVHOST2&|Parvane2");
     SendsAs("198.18.0.80", messageFrom("PVHOST9", "198.18.0.80"));
@@ -383,6 +418,33 @@ TEST_F(Presence, ALogOutOrChangeFromThePeersLatestSourceAddressCounts)
     ASSERT_TRUE(WaitUntil([&] { return Events.size() == 3; }));
     EXPECT_EQ(Events.last(), "logout PVHOST2 198.18.0.78");
     EXPECT_EQ(Engine->LoginCount(), 1);
+}
+
+// Records in a colleague's name that this copy does not act on: a message to another
+// copy, a chat line while this copy is not in the chat room, a read notice from an
+// address the colleague's row never announced. None makes their source the
+// colleague's, so a log-out from there leaves the colleague listed.
+TEST_F(Presence, ALogOutFromWhereOnlyIgnoredRecordsInAColleaguesNameCameLeavesItListed)
+{
+    ASSERT_NO_FATAL_FAILURE(LogInWithThePeerListed());
+    const QString forger = QStringLiteral("198.18.0.81");
+    const QStringList ignored = {
+        QStringLiteral("PVMESSAGE:MESSAGE&|198.18.0.50&|Parvane2&|花子&|PVHOST2&|%1&|Parvane2&|"
+                       "  1 2  3   5&|別の人へ&|0")
+            .arg(forger),
+        QStringLiteral("PVMESSAGE:CHAT_MESSAGE&|花子&|PVHOST2&|%1&|Parvane2&|  1 2  3   6&|こんにちは")
+            .arg(forger),
+        QStringLiteral("PVMESSAGE:OPEN_CHECK&|%1&|Parvane2&|花子&|PVHOST2&|Parvane2&|  1 2  3   7")
+            .arg(EngineAddress()),
+    };
+    for (const QString& record : ignored) {
+        SCOPED_TRACE(record.section(QStringLiteral("&|"), 0, 0).toStdString());
+        SendsAs(forger, record);
+        SendsAs(forger, QStringLiteral("PVMESSAGE:LOGOUT&|PVHOST2&|Parvane2"));
+        PumpFor(300);
+        EXPECT_EQ(Engine->LoginCount(), 2);
+        EXPECT_EQ(Events.size(), 1) << qPrintable(Events.join('\n'));
+    }
 }
 
 // A colleague whose log-in was lost is listed by its first change, and can be written to.

@@ -43,10 +43,11 @@ public:
     }
 
     // --- Datagram layer
-    // One datagram as recvfrom gave it, with its sender.
-    static void Fragment(TParvaneNetwork& e, const QString& sender, const QByteArray& datagram)
+    // One datagram as recvfrom gave it, with its sender's address and source port.
+    static void Fragment(TParvaneNetwork& e, const QString& sender, const QByteArray& datagram,
+                         int iSourcePort = TParvaneNetwork::DefaultPortNo)
     {
-        e.ReceiveFragment(sender, datagram);
+        e.ReceiveFragment(sender, iSourcePort, datagram);
     }
     static const TPVN_RecvDataBack& Slot(const TParvaneNetwork& e, int i) { return e.PrReassembly.Slot(i); }
     static void SetMonotonicClock(TParvaneNetwork& e, std::function<qint64()> clock)

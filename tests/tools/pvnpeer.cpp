@@ -335,8 +335,8 @@ private:
         E.OnFileRecvEnd = [](TParvaneNetwork*, int s, P p, S f) {
             PrintEvent("OnFileRecvEnd", s, p.HandleName, p.MachineName, p.Discrimination, f);
         };
-        E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, P p) {
-            PrintEvent("OnErrorSend", msg, id, p.HandleName, p.MachineName, p.Discrimination);
+        E.OnErrorSend = [](TParvaneNetwork*, S msg, S id, S machine, S discrimination) {
+            PrintEvent("OnErrorSend", msg, id, machine, discrimination);
         };
         E.OnErrorRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorRecvOverflow"); };
         E.OnErrorFileRecvOverflow = [](TParvaneNetwork*) { PrintEvent("OnErrorFileRecvOverflow"); };
