@@ -38,8 +38,8 @@ struct Asker {
     int iFirstMs = 0;
     std::vector<int> EveryMs;
     int iAsks = 0;
-    bool bMenu = false; // asks for the menu, which this copy refuses, instead of the away message
-    QString sNames;     // the address its requests give for the answer; empty: its own
+    bool bMenu = false;  // asks for the menu, which this copy refuses, instead of the away message
+    QString sNames = {}; // the address its requests give for the answer; empty: its own
 };
 
 // Flooders: iCount addresses of 198.18.<iNet>.x, each asking every iEveryMs for iForMs,

@@ -1306,8 +1306,8 @@ struct OfferPlaceCase {
     int AnsweringFirst = 0;                 // the offers the user is answering, in the order they came
     int AnsweringCount = 0;
     char Newcomer = 'A';
-    int GivesWay = -1; // in the order the offers came; -1: the newcomer is refused
-    QString Named;     // the addresses only named in the list of a row whose log-in came from elsewhere
+    int GivesWay = -1;  // in the order the offers came; -1: the newcomer is refused
+    QString Named = {}; // the addresses only named in the list of a row whose log-in came from elsewhere
 };
 
 void PrintTo(const OfferPlaceCase& c, std::ostream* os)
