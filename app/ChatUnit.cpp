@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "AppTexts.h"
 #include "ChatText.h"
+#include "EditEx.h"
 #include "EngineEvents.h"
 #include "EventSound.h"
 #include "IEViewer.h"
@@ -188,7 +189,7 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
     wbLog->SetPopupMenu(pmBrowser);
 
     laSendMessage = new QLabel(QStringLiteral("メッセージ"));
-    mmSendMessage = new QLineEdit;
+    mmSendMessage = new TEditEx;
     mmSendMessage->setObjectName(QStringLiteral("mmSendMessage"));
     mmSendMessage->setMaxLength(ChatMessageByteLimit);
     mmSendMessage->setPlaceholderText(QStringLiteral("送信するメッセージを入力してください。"));

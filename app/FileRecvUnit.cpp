@@ -2,11 +2,13 @@
 
 #include "AppTexts.h"
 #include "BitmapResources.h"
+#include "EditEx.h"
 #include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "IniFile.h"
 #include "MarkLabel.h"
+#include "MemoEx.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "SaveDialogEx.h"
@@ -60,7 +62,7 @@ constexpr int kEditGap = 10;
 
 QLineEdit* ReadOnlyEdit(QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new TEditEx(parent);
     edit->setReadOnly(true);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -130,7 +132,7 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     laFileSize = new QLabel(QStringLiteral("ファイルサイズ"), pnClient);
     mmSendFileSize = ReadOnlyEdit(pnClient);
     Label4 = new QLabel(QStringLiteral("コメント"), pnClient);
-    mmComment = new QPlainTextEdit(pnClient);
+    mmComment = new TMemoEx(pnClient);
     mmComment->setReadOnly(true);
     // Read-only, but its text is read and selected by the keys too, as a peer's
     // comment may be longer than the box.
@@ -143,7 +145,7 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     mmComment->setPalette(commentPalette);
     MarkLabel2 = new TMarkLabel(QStringLiteral("保存先ファイル名"), pnClient);
     MarkLabel2->SetMarkColor(Qt::red);
-    mmRecvFile = new QLineEdit(pnClient);
+    mmRecvFile = new TEditEx(pnClient);
     mmRecvFile->setObjectName(QStringLiteral("mmRecvFile"));
     sbFileSearch = new QToolButton(pnClient);
     sbFileSearch->setAutoRaise(true);

@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "BitmapResources.h"
+#include "EditEx.h"
 #include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
@@ -66,7 +67,7 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
 
     MarkLabel1 = new TMarkLabel(QStringLiteral("送信するファイル"), pnClient);
     MarkLabel1->SetMarkColor(Qt::red);
-    mmSendFile = new QLineEdit(pnClient);
+    mmSendFile = new TEditEx(pnClient);
     mmSendFile->setObjectName(QStringLiteral("mmSendFile"));
     mmSendFile->setPlaceholderText(QStringLiteral("送信するファイルを選択してください。"));
     sbFileSearch = new QToolButton(pnClient);

@@ -1,6 +1,7 @@
 #include "GlobalChatUnit.h"
 
 #include "AppTexts.h"
+#include "EditEx.h"
 #include "IniFile.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
@@ -121,7 +122,7 @@ TGlobalChatForm::TGlobalChatForm(const TWindowServicesRef& services)
     pnURL = new QWidget(pnClient);
     auto* urlLayout = new QHBoxLayout(pnURL);
     urlLayout->setContentsMargins(2, 2, 2, 2);
-    edURL = new QLineEdit(pnURL);
+    edURL = new TEditEx(pnURL);
     edURL->setReadOnly(true);
     edURL->setStyleSheet(QStringLiteral("color: grey;"));
     sbBrowser = new QToolButton(pnURL);

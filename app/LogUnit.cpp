@@ -1,6 +1,7 @@
 #include "LogUnit.h"
 
 #include "AppTexts.h"
+#include "EditEx.h"
 #include "LogFile.h"
 #include "LogIndex.h"
 #include "LogTableView.h"
@@ -122,9 +123,9 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     pnPasswordBack->setAutoFillBackground(true);
     pnPassword = new QWidget(pnPasswordBack);
     Label2 = new QLabel(QStringLiteral("ログビューアを開くにはパスワードが必要です。"), pnPassword);
-    edPassword = new QLineEdit(pnPassword);
-    edPassword->setEchoMode(QLineEdit::Password);
-    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    auto* password = new TEditEx(pnPassword);
+    password->SetPasswordChar(PasswordMaskChar);
+    edPassword = password;
     btPasswordOk = new QPushButton(QStringLiteral("OK(&O)"), pnPassword);
     btPasswordOk->setDefault(true);
     auto* passwordLayout = new QGridLayout(pnPassword);

@@ -1,6 +1,7 @@
 #include "OptionInputForm.h"
 
 #include "AppTexts.h"
+#include "EditEx.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "Settings.h"
@@ -29,7 +30,7 @@ TOptionInputForm::TOptionInputForm(const QString& sCaption, const QString& sProm
     laAbsence1->setObjectName(QStringLiteral("laAbsence1"));
     laProfile2 = new QLabel(sField, this);
     laProfile2->setObjectName(QStringLiteral("laProfile2"));
-    edInput = new QLineEdit(this);
+    edInput = new TEditEx(this);
     edInput->setObjectName(sEditName);
     laProfile2->setBuddy(edInput);
     btOk = new QPushButton(QStringLiteral("OK(&O)"), this);

@@ -1,5 +1,7 @@
 // The options window's pages: each page built, its controls made and laid out.
 
+#include "AppTexts.h"
+#include "EditEx.h"
 #include "EventSound.h"
 #include "HotKeyEx.h"
 #include "MemoEx.h"
@@ -126,7 +128,7 @@ void TOptionForm::CreateProfilePage()
     EditMake(edMachineName, "edMachineName", 74, body);
     edMachineName->setReadOnly(true);
     edMachineName->setBackgroundRole(QPalette::Button);
-    mmIPAddress = new QPlainTextEdit(body);
+    mmIPAddress = new TMemoEx(body);
     mmIPAddress->setObjectName(QStringLiteral("mmIPAddress"));
     mmIPAddress->setReadOnly(true);
     mmIPAddress->setBackgroundRole(QPalette::Button);
@@ -323,8 +325,7 @@ void TOptionForm::CreateCustomizePage()
     auto* layout = new QVBoxLayout(box);
     auto add = [&](QWidget* w) { layout->addWidget(w); };
     auto password = [&](QLabel*& l, QLineEdit*& e, const char* name, int iHelp) {
-        EditMake(e, name, iHelp, box);
-        e->setEchoMode(QLineEdit::Password);
+        EditMake(e, name, iHelp, box)->SetPasswordChar(PasswordMaskChar);
         l = BuddyLabel(QStringLiteral("パスワード"), e, box);
         auto* row = new QHBoxLayout;
         row->addSpacing(16);
@@ -548,9 +549,10 @@ void TOptionForm::CreatePasswordPage()
                                                 "ロックを解除するにはパスワードが必要です。"),
                                  body));
     auto* row = new QHBoxLayout;
-    edPassword = new QLineEdit(body);
+    auto* password = new TEditEx(body);
+    password->SetPasswordChar(PasswordMaskChar);
+    edPassword = password;
     edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
     ControlHelp(edPassword, 85);
     row->addWidget(BuddyLabel(QStringLiteral("パスワード"), edPassword, body));
     row->addWidget(edPassword, 1);

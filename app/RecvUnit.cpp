@@ -134,8 +134,7 @@ TRecvForm::TRecvForm(const TWindowServicesRef& services)
     pnLetter = new QWidget(pnLetterBack);
     laLetter = new QLabel(QStringLiteral("このメッセージを開封するにはパスワードが必要です"), pnLetter);
     neLetterPassword = new TEditEx(pnLetter);
-    neLetterPassword->setEchoMode(QLineEdit::Password);
-    neLetterPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    neLetterPassword->SetPasswordChar(PasswordMaskChar);
     btLetterOpen = AutoDefaultButton(QStringLiteral("開封(&O)"), pnLetter);
     btLetterOpen->setDefault(true);
     auto* letterLayout = new QGridLayout(pnLetter);

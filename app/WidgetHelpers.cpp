@@ -1,5 +1,7 @@
 #include "WidgetHelpers.h"
 
+#include "MemoEx.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeySequence>
@@ -20,7 +22,7 @@ QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent)
 
 QPlainTextEdit* MessageViewCreate(const QString& sObjectName, QWidget* parent)
 {
-    auto* edit = new QPlainTextEdit(parent);
+    auto* edit = new TMemoEx(parent);
     edit->setObjectName(sObjectName);
     edit->setReadOnly(true);
     edit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
