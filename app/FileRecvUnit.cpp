@@ -52,7 +52,7 @@ const QString kDialogFilter = QStringLiteral("すべてのファイル(*.*)|*.*"
 const QString kCaptionGaveWay = QStringLiteral("ファイル受信中断 - Parvane 2");
 const QString kGaveWayNotice = QStringLiteral("このファイルの受信要求は自動的に取り消されました。");
 const QString kGaveWayHint = QStringLiteral(
-    "受信を待っているファイルが多すぎたためです。受信するには、もう一度送ってもらってください。");
+    "受信を待っているファイルが多すぎたためです。受信するには、送信元にもう一度送信してもらってください。");
 // Windows of offers that gave way stay until the user closes them, but a flood
 // of offers that keep giving way must not pile them up: past so many, the oldest
 // of them goes as a newer one comes. The latest few say what happened.

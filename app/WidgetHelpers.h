@@ -11,6 +11,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
+// The busy cursor over every window of the program while it lives, for a wait that
+// holds the program and that the user would not see otherwise.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 // A button that Return presses while it has the focus, as in a dialog.
 QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent);
 // A message shown to be read: selectable by keyboard and mouse, not changed, Tab leaves it.

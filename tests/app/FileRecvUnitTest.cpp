@@ -746,8 +746,9 @@ TEST_F(FileRecvFormTest, AnOfferThatGaveWaySaysSoInItsWindowUntilTheUserClosesIt
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("ファイル受信中断 - Parvane 2"));
     EXPECT_EQ(shown->StatusText(), QStringLiteral("ファイルの受信が中断されました"));
     EXPECT_EQ(shown->Label2->text(), QStringLiteral("このファイルの受信要求は自動的に取り消されました。"));
-    EXPECT_EQ(shown->laHint->text(), QStringLiteral("受信を待っているファイルが多すぎたためです。"
-                                                    "受信するには、もう一度送ってもらってください。"));
+    EXPECT_EQ(shown->laHint->text(),
+              QStringLiteral("受信を待っているファイルが多すぎたためです。"
+                             "受信するには、送信元にもう一度送信してもらってください。"));
     EXPECT_FALSE(shown->btRecv->isEnabled());
     EXPECT_FALSE(shown->mmRecvFile->isEnabled());
     EXPECT_FALSE(shown->sbFileSearch->isEnabled());

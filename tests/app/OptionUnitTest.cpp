@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QToolButton>
 #include <deque>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -594,6 +596,30 @@ TEST_F(OptionFormTest, AddressesAreAddedInCanonicalFormAndDeletedBySelection)
     ASSERT_EQ(form.lbNetworkList->count(), 1);
     EXPECT_EQ(form.lbNetworkList->item(0)->text(), QStringLiteral("b.lan"));
     EXPECT_FALSE(form.btNetworkDelete->isEnabled());
+}
+
+// A name is looked up with the busy cursor, which goes when the answer came.
+TEST_F(OptionFormTest, ANameIsLookedUpUnderTheBusyCursor)
+{
+    TOptionForm& form = Open();
+    std::optional<Qt::CursorShape> lookedUpUnder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TOptionNetworkAddForm*>(form.OpenDialog());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Resolve = [&](const QString&) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            lookedUpUnder = cursor ? cursor->shape() : Qt::ArrowCursor;
+            return QStringLiteral("198.18.0.7");
+        };
+        dialog->edInput->setText(QStringLiteral("fileserver.lan"));
+        dialog->btOk->click();
+    });
+    form.btNetworkAddClick();
+    ASSERT_EQ(form.lbNetworkList->count(), 1);
+    EXPECT_EQ(form.lbNetworkList->item(0)->text(), QStringLiteral("fileserver.lan"));
+    ASSERT_TRUE(lookedUpUnder.has_value());
+    EXPECT_EQ(*lookedUpUnder, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(OptionFormTest, SwitchingMultiUserOnMovesTheFilesAndWritesToTheUsersOwn)
