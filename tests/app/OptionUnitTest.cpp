@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -531,6 +532,66 @@ TEST_F(OptionFormTest, AddingAKindGoesThroughItsDialogWhileTheWindowWaits)
     EXPECT_EQ(form.PrAbsenceMessage[3].sTitle, QStringLiteral("会議中"));
     EXPECT_TRUE(form.mmAbsenceMessage->isEnabled());
     EXPECT_TRUE(form.btUpdate->isEnabled());
+}
+
+// After an input dialog the focus is on what it changed: the new kind's message
+// to write, the renamed kind, the list with the new address; after a cancel it is
+// back on the button that opened the dialog.
+TEST_F(OptionFormTest, AfterAnInputDialogTheFocusIsOnWhatItChangedOrOnItsButton)
+{
+    AbsenceMessage[0] = {QStringLiteral("離席中"), QStringLiteral("席を外しています。")};
+    using Control = std::function<QWidget*(TOptionForm&)>;
+    const Control memo = [](TOptionForm& f) { return f.mmAbsenceMessage; };
+    const Control kinds = [](TOptionForm& f) { return f.cbAbsence; };
+    const Control addresses = [](TOptionForm& f) { return f.lbNetworkList; };
+    const struct {
+        const char* sCase;
+        QPushButton* TOptionForm::*button;
+        QWidget* TOptionForm::*page;
+        const char* sTyped; // none: cancelled
+        Control focused;    // none: the button
+    } cases[] = {
+        {"a kind added", &TOptionForm::btAbsenceAdd, &TOptionForm::tsAbsence, "会議中", memo},
+        {"a kind renamed", &TOptionForm::btAbsenceRename, &TOptionForm::tsAbsence, "出張中", kinds},
+        {"an address added", &TOptionForm::btNetworkAdd, &TOptionForm::tsNetwork, "198.18.0.9", addresses},
+        {"no kind added", &TOptionForm::btAbsenceAdd, &TOptionForm::tsAbsence, nullptr, nullptr},
+        {"no kind renamed", &TOptionForm::btAbsenceRename, &TOptionForm::tsAbsence, nullptr, nullptr},
+        {"no address added", &TOptionForm::btNetworkAdd, &TOptionForm::tsNetwork, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        TOptionForm& form = Open();
+        QApplication::setActiveWindow(&form);
+        form.pcOption->setCurrentWidget(form.*c.page);
+        form.cbAbsence->setCurrentIndex(0);
+        form.cbAbsenceClick();
+        QPushButton* button = form.*c.button;
+        button->setFocus();
+        ASSERT_EQ(form.focusWidget(), button) << c.sCase;
+        const char* sTyped = c.sTyped;
+        QTimer::singleShot(0, [&form, sTyped] {
+            auto* dialog = qobject_cast<TOptionInputForm*>(form.OpenDialog());
+            ASSERT_NE(dialog, nullptr);
+            if (sTyped == nullptr) {
+                dialog->btCancel->click();
+                return;
+            }
+            dialog->edInput->setText(QString::fromUtf8(sTyped));
+            dialog->btOk->click();
+            // A refused name would keep the dialog, and the test, waiting.
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << sTyped << " refused";
+                dialog->btCancel->click();
+            }
+        });
+        button->click();
+        EXPECT_EQ(form.OpenDialog(), nullptr) << c.sCase;
+        QWidget* expected = c.focused ? c.focused(form) : button;
+        EXPECT_EQ(form.focusWidget(), expected)
+            << c.sCase << ": "
+            << (form.focusWidget() ? form.focusWidget()->metaObject()->className() : "none");
+        OptionFormRelease();
+    }
+    EXPECT_TRUE(FBoxes.empty());
 }
 
 TEST_F(OptionFormTest, AHundredKindsTakeNoMore)
