@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "StatusPanelBar.h"
 #include "UnsendableText.h"
+#include "WidgetHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -194,10 +195,10 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
     mmSendMessage->setMaxLength(ChatMessageByteLimit);
     mmSendMessage->setPlaceholderText(QStringLiteral("送信するメッセージを入力してください。"));
     laSendMessage->setBuddy(mmSendMessage);
-    btSend = new QPushButton(QStringLiteral("送信(&S)"));
+    btSend = AutoDefaultButton(QStringLiteral("送信(&S)"), nullptr);
     // Drawn as the window's default button, since Enter in the input sends (below).
     btSend->setDefault(true);
-    btLogout = new QPushButton(QStringLiteral("ログアウト(&C)"));
+    btLogout = AutoDefaultButton(QStringLiteral("ログアウト(&C)"), nullptr);
     connect(mmSendMessage, &QLineEdit::textChanged, this, &TChatForm::mmSendMessageChange);
     // Enter in the input sends, as the default button promises: a window that is not
     // a dialog does not press its default button on Enter by itself.

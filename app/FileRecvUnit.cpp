@@ -13,6 +13,7 @@
 #include "MessageBoxes.h"
 #include "SaveDialogEx.h"
 #include "Settings.h"
+#include "WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -151,8 +152,8 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     sbFileSearch->setAutoRaise(true);
     sbFileSearch->setIcon(QIcon(BitmapResource(QStringLiteral("BUTTON_ICON_SEARCH"))));
     sbFileSearch->setToolTip(QStringLiteral("ファイル参照"));
-    btRecv = new QPushButton(QStringLiteral("受信(&R)"), pnClient);
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), pnClient);
+    btRecv = AutoDefaultButton(QStringLiteral("受信(&R)"), pnClient);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), pnClient);
 
     auto* layout = new QGridLayout(pnClient);
     // Rows close enough that at the design size the comment keeps two lines and

@@ -14,6 +14,7 @@
 #include "SendRules.h"
 #include "Settings.h"
 #include "UnsendableText.h"
+#include "WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -82,8 +83,8 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     mmSendComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmSendComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmSendComment->setTabChangesFocus(true);
-    btSend = new QPushButton(QStringLiteral("送信(&S)"), pnClient);
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), pnClient);
+    btSend = AutoDefaultButton(QStringLiteral("送信(&S)"), pnClient);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), pnClient);
 
     auto* layout = new QGridLayout(pnClient);
     layout->setContentsMargins(8, 6, 8, 6);

@@ -11,6 +11,7 @@
 #include "WebBasePage.h"
 #include "WebBrowserSp.h"
 #include "WebServer.h"
+#include "WidgetHelpers.h"
 #include "WindowRoutines.h"
 
 #include <QAction>
@@ -141,9 +142,9 @@ TGlobalChatForm::TGlobalChatForm(const TWindowServicesRef& services)
     pnFooter = new QWidget(pnClient);
     auto* footerLayout = new QHBoxLayout(pnFooter);
     footerLayout->setContentsMargins(6, 6, 6, 6);
-    btReload = new QPushButton(QStringLiteral("最新の情報に更新"), pnFooter);
+    btReload = AutoDefaultButton(QStringLiteral("最新の情報に更新"), pnFooter);
     btReload->hide();
-    btLogout = new QPushButton(QStringLiteral("ログアウト"), pnFooter);
+    btLogout = AutoDefaultButton(QStringLiteral("ログアウト"), pnFooter);
     footerLayout->addWidget(btReload);
     footerLayout->addStretch(1);
     footerLayout->addWidget(btLogout);

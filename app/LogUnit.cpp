@@ -12,6 +12,7 @@
 #include "SettingsStore.h"
 #include "StatusPanelBar.h"
 #include "SystemClock.h"
+#include "WidgetHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +127,7 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     auto* password = new TEditEx(pnPassword);
     password->SetPasswordChar(PasswordMaskChar);
     edPassword = password;
-    btPasswordOk = new QPushButton(QStringLiteral("OK(&O)"), pnPassword);
+    btPasswordOk = AutoDefaultButton(QStringLiteral("OK(&O)"), pnPassword);
     btPasswordOk->setDefault(true);
     auto* passwordLayout = new QGridLayout(pnPassword);
     passwordLayout->addWidget(Label2, 0, 0, 1, 2);
@@ -138,9 +139,9 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     connect(edPassword, &QLineEdit::returnPressed, this, &TLogForm::btPasswordOkClick);
 
     pnFooter = new QWidget(pnClient);
-    btAllDelete = new QPushButton(QStringLiteral("ログ全消去"), pnFooter);
-    btRefresh = new QPushButton(QStringLiteral("最新の情報に更新(&R)"), pnFooter);
-    btClose = new QPushButton(QStringLiteral("閉じる(&C)"), pnFooter);
+    btAllDelete = AutoDefaultButton(QStringLiteral("ログ全消去"), pnFooter);
+    btRefresh = AutoDefaultButton(QStringLiteral("最新の情報に更新(&R)"), pnFooter);
+    btClose = AutoDefaultButton(QStringLiteral("閉じる(&C)"), pnFooter);
     auto* footerLayout = new QHBoxLayout(pnFooter);
     footerLayout->setContentsMargins(4, 4, 4, 4);
     footerLayout->addWidget(btAllDelete);

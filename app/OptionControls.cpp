@@ -114,9 +114,8 @@ QComboBox* ComboMake(QComboBox*& box, const char* name, int iHelp, const QString
 QPushButton* ButtonMake(QPushButton*& b, const char* name, const QString& sCaption, int iHelp,
                         QWidget* parent)
 {
-    b = new QPushButton(sCaption, parent);
+    b = AutoDefaultButton(sCaption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     ControlHelp(b, iHelp);
     return b;
 }

@@ -9,6 +9,7 @@
 #include "OptionUnit.h"
 #include "PageControlEx.h"
 #include "ProjectImages.h"
+#include "WidgetHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -564,17 +565,15 @@ void TOptionForm::CreatePasswordPage()
 // OK, cancel and apply under the pages.
 void TOptionForm::CreateButtons()
 {
-    btOk = new QPushButton(QStringLiteral("OK(&O)"), this);
+    btOk = AutoDefaultButton(QStringLiteral("OK(&O)"), this);
     btOk->setObjectName(QStringLiteral("btOk"));
     btOk->setProperty(kHelpContext, 76);
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setProperty(kHelpContext, 77);
-    btUpdate = new QPushButton(QStringLiteral("適用(&A)"), this);
+    btUpdate = AutoDefaultButton(QStringLiteral("適用(&A)"), this);
     btUpdate->setObjectName(QStringLiteral("btUpdate"));
     btUpdate->setProperty(kHelpContext, 78);
-    for (QPushButton* b : {btOk, btCancel, btUpdate})
-        b->setAutoDefault(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     layout->setSpacing(kFormMargin);

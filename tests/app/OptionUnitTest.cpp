@@ -594,6 +594,54 @@ TEST_F(OptionFormTest, AfterAnInputDialogTheFocusIsOnWhatItChangedOrOnItsButton)
     EXPECT_TRUE(FBoxes.empty());
 }
 
+// Esc presses キャンセル, as in the input dialogs: the window closes and nothing is
+// applied. In a hot-key field Esc is a key like any other.
+TEST_F(OptionFormTest, EscClosesTheWindowAsCancelDoesButIsAKeyInAHotKeyField)
+{
+    const QString sHandle = HandleName;
+    TOptionForm& form = Open();
+    QApplication::setActiveWindow(&form);
+    form.pcOption->setCurrentWidget(form.tsCustomize);
+    THotKeyEx* hotKey = form.hkCustomizeHotKey[0];
+    hotKey->setFocus();
+    TestSupport::KeyPress(hotKey, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(OptionForm, &form);
+    EXPECT_EQ(hotKey->HotKey(), TShortCut(scCtrl | scAlt | 0x1B));
+
+    form.pcOption->setCurrentWidget(form.tsProfile);
+    form.edHandleName->setText(QStringLiteral("花子"));
+    form.edHandleName->setFocus();
+    TestSupport::KeyPress(form.edHandleName, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OptionForm, nullptr);
+    EXPECT_EQ(HandleName, sHandle);
+    EXPECT_TRUE(FBoxes.empty());
+}
+
+// Return presses the button that has the focus, as Space does.
+TEST_F(OptionFormTest, ReturnPressesTheFocusedButton)
+{
+    TOptionForm& form = Open();
+    QApplication::setActiveWindow(&form);
+    form.pcOption->setCurrentWidget(form.tsAbsence);
+    form.btAbsenceAdd->setFocus();
+    bool bOpened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TOptionInputForm*>(form.OpenDialog());
+        ASSERT_NE(dialog, nullptr);
+        bOpened = true;
+        // In the dialog too: Return on its focused キャンセル cancels.
+        dialog->btCancel->setFocus();
+        TestSupport::KeyPress(dialog->btCancel, Qt::Key_Return);
+    });
+    TestSupport::KeyPress(form.btAbsenceAdd, Qt::Key_Return);
+    EXPECT_TRUE(bOpened);
+    EXPECT_EQ(form.OpenDialog(), nullptr);
+    EXPECT_EQ(form.cbAbsence->count(), 3);
+    EXPECT_TRUE(FBoxes.empty());
+}
+
 TEST_F(OptionFormTest, AHundredKindsTakeNoMore)
 {
     for (int i = 0; i < AbsenceMessageCount; ++i)

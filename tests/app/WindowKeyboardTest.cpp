@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QValidator>
 #include <map>
@@ -170,6 +171,28 @@ TEST_F(WindowKeyboardTest, AltWithAKeyThatIsNoAcceleratorTypesNothingInAnyEdit)
                               "option-customize/edSecurityLogPassword", "option-network/edNetworkPortNo",
                               "option-absence-add/edAbsenceAdd", "option-network-add/edNetworkAdd"})
         EXPECT_TRUE(reached.count(QString::fromLatin1(sEdit))) << sEdit;
+}
+
+// Return presses the button that has the focus, in every window as in a dialog:
+// the toolkit does so for a button that is its window's default or stands in for it
+// while it has the focus.
+TEST_F(WindowKeyboardTest, ReturnPressesEveryButtonWhileItHasTheFocus)
+{
+    int iButtons = 0;
+    for (const TestSupport::TCatalogueWindow& entry : TestSupport::WindowCatalogue()) {
+        SCOPED_TRACE(entry.sName.toStdString());
+        QWidget* window = entry.open();
+        ASSERT_NE(window, nullptr);
+        for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(window) || button->focusPolicy() == Qt::NoFocus)
+                continue;
+            EXPECT_TRUE(button->autoDefault() || button->isDefault()) << button->text().toStdString();
+            ++iButtons;
+        }
+        entry.close();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(iButtons, 0);
 }
 
 // The Parts name "*" for each character of a password, wherever one is typed.
