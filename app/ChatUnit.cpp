@@ -234,9 +234,13 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
     const int iSplitter = ini.ReadInteger(SettingsSection(), kSplitterKey, kSplitterDefault);
     Splitter1->setSizes({qMax(0, iSplitter), qMax(kSplitterMinSize, width() - iSplitter)});
 
+    // As the controls stand: the members, the conversation, the input and its buttons,
+    // then the transparency bar in the status bar.
+    setTabOrder(tvUser, wbLog->Core());
+    setTabOrder(wbLog->Core(), mmSendMessage);
     setTabOrder(mmSendMessage, btSend);
     setTabOrder(btSend, btLogout);
-    setTabOrder(btLogout, tvUser);
+    setTabOrder(btLogout, tbAlphaBlend);
 
     if (const TParvaneNetwork* pvn = FServices->Engine) {
         for (int i = 0; i < pvn->LoginCount(); ++i) {

@@ -180,9 +180,9 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     layout->setRowStretch(5, 1);
     layout->setColumnStretch(1, 1);
     layout->setColumnMinimumWidth(0, laFileSize->sizeHint().width() + kEditGap);
-    setTabOrder(mmRecvFile, sbFileSearch);
-    setTabOrder(sbFileSearch, btRecv);
+    setTabOrder(mmRecvFile, btRecv);
     setTabOrder(btRecv, btCancel);
+    FlatButtonsAfter(btCancel, {sbFileSearch});
 
     NSaveDialog = new TSaveDialogEx(this);
     NSaveDialog->SetTitle(kDialogTitle);

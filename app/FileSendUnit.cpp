@@ -99,10 +99,10 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     buttons->addWidget(btCancel);
     layout->addLayout(buttons, 4, 0, 1, 2);
     layout->setRowStretch(3, 1);
-    setTabOrder(mmSendFile, sbFileSearch);
-    setTabOrder(sbFileSearch, mmSendComment);
+    setTabOrder(mmSendFile, mmSendComment);
     setTabOrder(mmSendComment, btSend);
     setTabOrder(btSend, btCancel);
+    FlatButtonsAfter(btCancel, {sbFileSearch});
 
     NOpenDialog = new TOpenDialogEx(this);
     NOpenDialog->SetTitle(kDialogTitle);

@@ -85,6 +85,9 @@ QWidget* TOptionForm::ScrollPageCreate(const QString& sCaption, const QString& s
     area->setObjectName(sAreaName);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A box that only holds the page's controls is no stop of its own; a control that
+    // takes the focus is scrolled into sight.
+    area->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(area);
     auto* box = new QWidget;
     area->setWidget(box);
@@ -312,6 +315,10 @@ void TOptionForm::CreateSoundPage()
                        cbAnimationTaskTrayIcon);
     layout->addLayout(animations);
     layout->addStretch(1);
+    QList<QWidget*> flatButtons;
+    for (const auto& row : rows)
+        flatButtons << sbCustomizeSoundPlay[size_t(row.sound)] << sbCustomizeSoundSearch[size_t(row.sound)];
+    FlatButtonsAfter(cbAnimationTaskTrayIcon, flatButtons);
     auto* group = new QButtonGroup(box);
     for (QRadioButton* b : {rbCustomizeSoundOff, rbCustomizeSoundBeep, rbCustomizeSoundWave})
         group->addButton(b);
@@ -483,6 +490,7 @@ void TOptionForm::CreateCustomizePage()
     }
     layout->addLayout(hotKeys);
     layout->addStretch(1);
+    FlatButtonsAfter(hkCustomizeHotKey[HotKeyCount - 1], {sbCustomizeFileSaveSetPath});
 }
 
 // The extra addresses and the ports.

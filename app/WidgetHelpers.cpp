@@ -31,6 +31,14 @@ QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent)
     return button;
 }
 
+void FlatButtonsAfter(QWidget* last, const QList<QWidget*>& buttons)
+{
+    for (QWidget* button : buttons) {
+        QWidget::setTabOrder(last, button);
+        last = button;
+    }
+}
+
 QPlainTextEdit* MessageViewCreate(const QString& sObjectName, QWidget* parent)
 {
     auto* edit = new TMemoEx(parent);

@@ -4,6 +4,7 @@
 
 #include "AppTexts.h"
 #include "CommandLine.h"
+#include "EventSound.h"
 #include "HelpFile.h"
 #include "HotKeyEx.h"
 #include "IniFile.h"
@@ -640,6 +641,42 @@ TEST_F(OptionFormTest, ReturnPressesTheFocusedButton)
     EXPECT_EQ(form.OpenDialog(), nullptr);
     EXPECT_EQ(form.cbAbsence->count(), 3);
     EXPECT_TRUE(FBoxes.empty());
+}
+
+// The flat buttons beside a field (play, browse) are no stops between the fields:
+// Tab goes from one field to the next, and the buttons come after the page's last
+// field. The scroll boxes that hold the pages take no focus of their own.
+TEST_F(OptionFormTest, TabGoesFromFieldToFieldAndTheFlatButtonsComeAfterThePage)
+{
+    CustomizeSoundKind = 2;
+    CustomizeFileSave = 2;
+    TOptionForm& form = Open();
+    QApplication::setActiveWindow(&form);
+
+    form.pcOption->setCurrentWidget(form.tsSound);
+    form.rbCustomizeSoundWave->setFocus();
+    QList<QWidget*> expected;
+    QList<QWidget*> buttons;
+    for (const TEventSound sound : {SoundLogin, SoundLogout, SoundMessage, SoundFileRecv, SoundChatLogin,
+                                    SoundChatLogout, SoundChatMessage, SoundControl}) {
+        expected << form.edCustomizeSoundFile[size_t(sound)];
+        buttons << form.sbCustomizeSoundPlay[size_t(sound)] << form.sbCustomizeSoundSearch[size_t(sound)];
+    }
+    expected << form.cbAnimationMouse << form.cbAnimationTaskTrayIcon << buttons << form.btOk;
+    QList<QWidget*> cycle = TestSupport::TabCycle(&form);
+    EXPECT_EQ(cycle.mid(0, expected.size()), expected);
+    EXPECT_FALSE(cycle.contains(form.sbSound));
+
+    form.pcOption->setCurrentWidget(form.tsCustomize);
+    form.edCustomizeFileSaveSetPath->setFocus();
+    cycle = TestSupport::TabCycle(&form);
+    ASSERT_FALSE(cycle.isEmpty());
+    EXPECT_EQ(cycle.first(), form.cbCustomizeStartLogin);
+    const qsizetype iButton = cycle.indexOf(form.sbCustomizeFileSaveSetPath);
+    ASSERT_GT(iButton, 0);
+    EXPECT_EQ(cycle[iButton - 1], form.hkCustomizeHotKey[HotKeyCount - 1]);
+    EXPECT_EQ(cycle[iButton + 1], form.btOk);
+    EXPECT_FALSE(cycle.contains(form.sbCustomize));
 }
 
 TEST_F(OptionFormTest, AHundredKindsTakeNoMore)
