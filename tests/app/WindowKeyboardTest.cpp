@@ -1,10 +1,7 @@
 // What a user meets in every window's edits from the keyboard: Alt with a key that
 // chooses no accelerator types nothing, and a password shows a star per character.
-#include "BrowserEngine.h"
+#include "CatalogueFixture.h"
 #include "HotKeyEx.h"
-#include "MainFormFixture.h"
-#include "ProgramLook.h"
-#include "WindowCatalogue.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,26 +95,7 @@ QList<QWidget*> TypableEdits(QWidget* window)
     return edits;
 }
 
-class WindowKeyboardTest : public MainFormFixture {
-protected:
-    void SetUp() override
-    {
-        MainFormFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ProgramLookInstall();
-        // The web windows are laid out around the browser's place; no browser is started.
-        BrowserEngineSetModuleFolders({FNoModule.path()});
-    }
-    void TearDown() override
-    {
-        TestSupport::CatalogueEnd();
-        BrowserEngineSetModuleFolders({});
-        MainFormFixture::TearDown();
-    }
-
-    QTemporaryDir FNoModule;
-};
+using WindowKeyboardTest = CatalogueFixture;
 
 // A user who misses an accelerator sends no stray letters: in every edit and memo
 // of every window, Alt with a letter, a digit or a sign that is no accelerator
