@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "AppTexts.h"
 #include "ChatText.h"
+#include "EditEx.h"
 #include "EngineEvents.h"
 #include "EventSound.h"
 #include "IEViewer.h"
@@ -18,6 +19,7 @@
 #include "Settings.h"
 #include "StatusPanelBar.h"
 #include "UnsendableText.h"
+#include "WidgetHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -188,15 +190,15 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
     wbLog->SetPopupMenu(pmBrowser);
 
     laSendMessage = new QLabel(QStringLiteral("メッセージ"));
-    mmSendMessage = new QLineEdit;
+    mmSendMessage = new TEditEx;
     mmSendMessage->setObjectName(QStringLiteral("mmSendMessage"));
     mmSendMessage->setMaxLength(ChatMessageByteLimit);
     mmSendMessage->setPlaceholderText(QStringLiteral("送信するメッセージを入力してください。"));
     laSendMessage->setBuddy(mmSendMessage);
-    btSend = new QPushButton(QStringLiteral("送信(&S)"));
+    btSend = AutoDefaultButton(QStringLiteral("送信(&S)"), nullptr);
     // Drawn as the window's default button, since Enter in the input sends (below).
     btSend->setDefault(true);
-    btLogout = new QPushButton(QStringLiteral("ログアウト(&C)"));
+    btLogout = AutoDefaultButton(QStringLiteral("ログアウト(&C)"), nullptr);
     connect(mmSendMessage, &QLineEdit::textChanged, this, &TChatForm::mmSendMessageChange);
     // Enter in the input sends, as the default button promises: a window that is not
     // a dialog does not press its default button on Enter by itself.
@@ -232,9 +234,13 @@ TChatForm::TChatForm(const TWindowServicesRef& services)
     const int iSplitter = ini.ReadInteger(SettingsSection(), kSplitterKey, kSplitterDefault);
     Splitter1->setSizes({qMax(0, iSplitter), qMax(kSplitterMinSize, width() - iSplitter)});
 
+    // As the controls stand: the members, the conversation, the input and its buttons,
+    // then the transparency bar in the status bar.
+    setTabOrder(tvUser, wbLog->Core());
+    setTabOrder(wbLog->Core(), mmSendMessage);
     setTabOrder(mmSendMessage, btSend);
     setTabOrder(btSend, btLogout);
-    setTabOrder(btLogout, tvUser);
+    setTabOrder(btLogout, tbAlphaBlend);
 
     if (const TParvaneNetwork* pvn = FServices->Engine) {
         for (int i = 0; i < pvn->LoginCount(); ++i) {

@@ -2,15 +2,18 @@
 
 #include "AppTexts.h"
 #include "BitmapResources.h"
+#include "EditEx.h"
 #include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "IniFile.h"
 #include "MarkLabel.h"
+#include "MemoEx.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "SaveDialogEx.h"
 #include "Settings.h"
+#include "WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -50,7 +53,7 @@ const QString kDialogFilter = QStringLiteral("すべてのファイル(*.*)|*.*"
 const QString kCaptionGaveWay = QStringLiteral("ファイル受信中断 - Parvane 2");
 const QString kGaveWayNotice = QStringLiteral("このファイルの受信要求は自動的に取り消されました。");
 const QString kGaveWayHint = QStringLiteral(
-    "受信を待っているファイルが多すぎたためです。受信するには、もう一度送ってもらってください。");
+    "受信を待っているファイルが多すぎたためです。受信するには、送信元にもう一度送信してもらってください。");
 // Windows of offers that gave way stay until the user closes them, but a flood
 // of offers that keep giving way must not pile them up: past so many, the oldest
 // of them goes as a newer one comes. The latest few say what happened.
@@ -60,7 +63,7 @@ constexpr int kEditGap = 10;
 
 QLineEdit* ReadOnlyEdit(QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new TEditEx(parent);
     edit->setReadOnly(true);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -130,7 +133,7 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     laFileSize = new QLabel(QStringLiteral("ファイルサイズ"), pnClient);
     mmSendFileSize = ReadOnlyEdit(pnClient);
     Label4 = new QLabel(QStringLiteral("コメント"), pnClient);
-    mmComment = new QPlainTextEdit(pnClient);
+    mmComment = new TMemoEx(pnClient);
     mmComment->setReadOnly(true);
     // Read-only, but its text is read and selected by the keys too, as a peer's
     // comment may be longer than the box.
@@ -143,14 +146,14 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     mmComment->setPalette(commentPalette);
     MarkLabel2 = new TMarkLabel(QStringLiteral("保存先ファイル名"), pnClient);
     MarkLabel2->SetMarkColor(Qt::red);
-    mmRecvFile = new QLineEdit(pnClient);
+    mmRecvFile = new TEditEx(pnClient);
     mmRecvFile->setObjectName(QStringLiteral("mmRecvFile"));
     sbFileSearch = new QToolButton(pnClient);
     sbFileSearch->setAutoRaise(true);
     sbFileSearch->setIcon(QIcon(BitmapResource(QStringLiteral("BUTTON_ICON_SEARCH"))));
     sbFileSearch->setToolTip(QStringLiteral("ファイル参照"));
-    btRecv = new QPushButton(QStringLiteral("受信(&R)"), pnClient);
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), pnClient);
+    btRecv = AutoDefaultButton(QStringLiteral("受信(&R)"), pnClient);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), pnClient);
 
     auto* layout = new QGridLayout(pnClient);
     // Rows close enough that at the design size the comment keeps two lines and
@@ -177,9 +180,9 @@ TFileRecvForm::TFileRecvForm(const TWindowServicesRef& services)
     layout->setRowStretch(5, 1);
     layout->setColumnStretch(1, 1);
     layout->setColumnMinimumWidth(0, laFileSize->sizeHint().width() + kEditGap);
-    setTabOrder(mmRecvFile, sbFileSearch);
-    setTabOrder(sbFileSearch, btRecv);
+    setTabOrder(mmRecvFile, btRecv);
     setTabOrder(btRecv, btCancel);
+    FlatButtonsAfter(btCancel, {sbFileSearch});
 
     NSaveDialog = new TSaveDialogEx(this);
     NSaveDialog->SetTitle(kDialogTitle);

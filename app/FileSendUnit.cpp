@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "BitmapResources.h"
+#include "EditEx.h"
 #include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
@@ -13,6 +14,7 @@
 #include "SendRules.h"
 #include "Settings.h"
 #include "UnsendableText.h"
+#include "WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -66,7 +68,7 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
 
     MarkLabel1 = new TMarkLabel(QStringLiteral("送信するファイル"), pnClient);
     MarkLabel1->SetMarkColor(Qt::red);
-    mmSendFile = new QLineEdit(pnClient);
+    mmSendFile = new TEditEx(pnClient);
     mmSendFile->setObjectName(QStringLiteral("mmSendFile"));
     mmSendFile->setPlaceholderText(QStringLiteral("送信するファイルを選択してください。"));
     sbFileSearch = new QToolButton(pnClient);
@@ -81,8 +83,8 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     mmSendComment->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmSendComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmSendComment->setTabChangesFocus(true);
-    btSend = new QPushButton(QStringLiteral("送信(&S)"), pnClient);
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), pnClient);
+    btSend = AutoDefaultButton(QStringLiteral("送信(&S)"), pnClient);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), pnClient);
 
     auto* layout = new QGridLayout(pnClient);
     layout->setContentsMargins(8, 6, 8, 6);
@@ -97,10 +99,10 @@ TFileSendForm::TFileSendForm(const TWindowServicesRef& services)
     buttons->addWidget(btCancel);
     layout->addLayout(buttons, 4, 0, 1, 2);
     layout->setRowStretch(3, 1);
-    setTabOrder(mmSendFile, sbFileSearch);
-    setTabOrder(sbFileSearch, mmSendComment);
+    setTabOrder(mmSendFile, mmSendComment);
     setTabOrder(mmSendComment, btSend);
     setTabOrder(btSend, btCancel);
+    FlatButtonsAfter(btCancel, {sbFileSearch});
 
     NOpenDialog = new TOpenDialogEx(this);
     NOpenDialog->SetTitle(kDialogTitle);

@@ -1,6 +1,7 @@
 #include "GlobalChatUnit.h"
 
 #include "AppTexts.h"
+#include "EditEx.h"
 #include "IniFile.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
@@ -10,6 +11,7 @@
 #include "WebBasePage.h"
 #include "WebBrowserSp.h"
 #include "WebServer.h"
+#include "WidgetHelpers.h"
 #include "WindowRoutines.h"
 
 #include <QAction>
@@ -121,7 +123,7 @@ TGlobalChatForm::TGlobalChatForm(const TWindowServicesRef& services)
     pnURL = new QWidget(pnClient);
     auto* urlLayout = new QHBoxLayout(pnURL);
     urlLayout->setContentsMargins(2, 2, 2, 2);
-    edURL = new QLineEdit(pnURL);
+    edURL = new TEditEx(pnURL);
     edURL->setReadOnly(true);
     edURL->setStyleSheet(QStringLiteral("color: grey;"));
     sbBrowser = new QToolButton(pnURL);
@@ -140,9 +142,9 @@ TGlobalChatForm::TGlobalChatForm(const TWindowServicesRef& services)
     pnFooter = new QWidget(pnClient);
     auto* footerLayout = new QHBoxLayout(pnFooter);
     footerLayout->setContentsMargins(6, 6, 6, 6);
-    btReload = new QPushButton(QStringLiteral("最新の情報に更新"), pnFooter);
+    btReload = AutoDefaultButton(QStringLiteral("最新の情報に更新"), pnFooter);
     btReload->hide();
-    btLogout = new QPushButton(QStringLiteral("ログアウト"), pnFooter);
+    btLogout = AutoDefaultButton(QStringLiteral("ログアウト"), pnFooter);
     footerLayout->addWidget(btReload);
     footerLayout->addStretch(1);
     footerLayout->addWidget(btLogout);

@@ -84,8 +84,6 @@ QFont TableFont(bool bBold)
 TLogTableRow TLogTableRow::Header()
 {
     TLogTableRow row;
-    // The empty line before the table.
-    row.FText += u'\n';
     for (int i = 0; i < kColumns; ++i)
         row.Add(i, kCaptions[i]);
     return row;
@@ -106,10 +104,9 @@ void TLogTableRow::Add(int iColumn, const QString& sCell)
     FCellStart[iColumn] = FText.size();
     FCellLength[iColumn] = sCell.size();
     FText += sCell;
-    FText += u'\n';
-    // The spacer cell after it, which holds nothing.
-    if (iColumn + 1 < kColumns)
-        FText += u'\n';
+    // As a browser copies a table: a tab between two cells, the spacer cells, which
+    // only hold the columns apart, adding nothing, and a line break after the row.
+    FText += iColumn + 1 < kColumns ? u'\t' : u'\n';
 }
 
 bool LogTableTextBetween(const TLogRecords& records, int iFirstRecord, TLogTablePlace from, TLogTablePlace to,

@@ -43,9 +43,10 @@ private:
 
 // One row of the log viewer's table as text: its five cells as LogTableHtml shows
 // them (chat fields unescaped, white space folded as HTML folds it, line breaks
-// as "\n"), and the row's text as the HTML view of that table gives it for a
-// selection: every cell ended by "\n", the empty spacer cell between two. The
-// header row's text begins with the empty line before the table.
+// as "\n"), and the row's text as a browser copies a row of that table: the
+// cells separated by tabs, the row ended by "\n", so that a copy pastes into a
+// spreadsheet or a mail as a line per record; a message's own line breaks stay
+// inside its cell.
 class TLogTableRow {
 public:
     static constexpr int kColumns = 5;

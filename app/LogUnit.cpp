@@ -1,6 +1,7 @@
 #include "LogUnit.h"
 
 #include "AppTexts.h"
+#include "EditEx.h"
 #include "LogFile.h"
 #include "LogIndex.h"
 #include "LogTableView.h"
@@ -11,6 +12,7 @@
 #include "SettingsStore.h"
 #include "StatusPanelBar.h"
 #include "SystemClock.h"
+#include "WidgetHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,10 +124,10 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     pnPasswordBack->setAutoFillBackground(true);
     pnPassword = new QWidget(pnPasswordBack);
     Label2 = new QLabel(QStringLiteral("ログビューアを開くにはパスワードが必要です。"), pnPassword);
-    edPassword = new QLineEdit(pnPassword);
-    edPassword->setEchoMode(QLineEdit::Password);
-    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    btPasswordOk = new QPushButton(QStringLiteral("OK(&O)"), pnPassword);
+    auto* password = new TEditEx(pnPassword);
+    password->SetPasswordChar(PasswordMaskChar);
+    edPassword = password;
+    btPasswordOk = AutoDefaultButton(QStringLiteral("OK(&O)"), pnPassword);
     btPasswordOk->setDefault(true);
     auto* passwordLayout = new QGridLayout(pnPassword);
     passwordLayout->addWidget(Label2, 0, 0, 1, 2);
@@ -137,9 +139,9 @@ TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
     connect(edPassword, &QLineEdit::returnPressed, this, &TLogForm::btPasswordOkClick);
 
     pnFooter = new QWidget(pnClient);
-    btAllDelete = new QPushButton(QStringLiteral("ログ全消去"), pnFooter);
-    btRefresh = new QPushButton(QStringLiteral("最新の情報に更新(&R)"), pnFooter);
-    btClose = new QPushButton(QStringLiteral("閉じる(&C)"), pnFooter);
+    btAllDelete = AutoDefaultButton(QStringLiteral("ログ全消去"), pnFooter);
+    btRefresh = AutoDefaultButton(QStringLiteral("最新の情報に更新(&R)"), pnFooter);
+    btClose = AutoDefaultButton(QStringLiteral("閉じる(&C)"), pnFooter);
     auto* footerLayout = new QHBoxLayout(pnFooter);
     footerLayout->setContentsMargins(4, 4, 4, 4);
     footerLayout->addWidget(btAllDelete);

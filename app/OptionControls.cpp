@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "CommandLine.h"
+#include "EditEx.h"
 #include "HotKeyEx.h"
 #include "MessageBoxes.h"
 #include "OptionUnit.h"
@@ -89,13 +90,14 @@ QRadioButton* RadioMake(QRadioButton*& button, const char* name, const QString& 
     return button;
 }
 
-QLineEdit* EditMake(QLineEdit*& line, const char* name, int iHelp, QWidget* parent)
+TEditEx* EditMake(QLineEdit*& line, const char* name, int iHelp, QWidget* parent)
 {
-    line = new QLineEdit(parent);
-    line->setObjectName(QString::fromLatin1(name));
-    ControlHelp(line, iHelp);
-    EnterOkSet(line);
-    return line;
+    auto* edit = new TEditEx(parent);
+    line = edit;
+    edit->setObjectName(QString::fromLatin1(name));
+    ControlHelp(edit, iHelp);
+    EnterOkSet(edit);
+    return edit;
 }
 
 QComboBox* ComboMake(QComboBox*& box, const char* name, int iHelp, const QStringList& slItems,
@@ -112,9 +114,8 @@ QComboBox* ComboMake(QComboBox*& box, const char* name, int iHelp, const QString
 QPushButton* ButtonMake(QPushButton*& b, const char* name, const QString& sCaption, int iHelp,
                         QWidget* parent)
 {
-    b = new QPushButton(sCaption, parent);
+    b = AutoDefaultButton(sCaption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     ControlHelp(b, iHelp);
     return b;
 }

@@ -8,6 +8,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class TEditEx;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -39,7 +40,7 @@ QCheckBox* CheckBoxNamed(QCheckBox*& box, const QString& sName, const QString& s
                          QWidget* parent, const QString& sHint = QString());
 QRadioButton* RadioMake(QRadioButton*& button, const char* name, const QString& sCaption, int iHelp,
                         QWidget* parent);
-QLineEdit* EditMake(QLineEdit*& line, const char* name, int iHelp, QWidget* parent);
+TEditEx* EditMake(QLineEdit*& line, const char* name, int iHelp, QWidget* parent);
 QComboBox* ComboMake(QComboBox*& box, const char* name, int iHelp, const QStringList& slItems,
                      QWidget* parent);
 QPushButton* ButtonMake(QPushButton*& b, const char* name, const QString& sCaption, int iHelp,

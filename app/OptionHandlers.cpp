@@ -231,8 +231,11 @@ void TOptionForm::DialogPlace(QWidget* dialog)
         dialog->move(frame.topLeft());
 }
 
-void TOptionForm::InputDialogRun(TOptionInputForm& dialog, bool bModal, const std::function<void()>& accepted)
+void TOptionForm::InputDialogRun(TOptionInputForm& dialog, bool bModal,
+                                 const std::function<QWidget*()>& accepted)
 {
+    // Disabling the window takes the focus away from the button that opened the dialog.
+    QPointer<QWidget> focus = focusWidget();
     setEnabled(false);
     PrDialog = &dialog;
     DialogPlace(&dialog);
@@ -244,9 +247,11 @@ void TOptionForm::InputDialogRun(TOptionInputForm& dialog, bool bModal, const st
     if (!self)
         return;
     if (dialog.PrOkFlag)
-        accepted();
+        focus = accepted();
     PrDialog = nullptr;
     setEnabled(true);
+    if (focus)
+        focus->setFocus();
     WindowForeground(this);
 }
 
@@ -262,12 +267,14 @@ void TOptionForm::btAbsenceAddClick()
         return;
     }
     TOptionAbsenceAddForm dialog(slTitles);
-    InputDialogRun(dialog, false, [&] {
+    InputDialogRun(dialog, false, [&]() -> QWidget* {
         PrAbsenceMessage[size_t(n)].sTitle = dialog.Text();
         cbAbsence->addItem(dialog.Text());
         cbAbsence->setCurrentIndex(n);
         cbAbsenceClick();
         edHandleNameChange();
+        // The new kind's message is what the user writes next.
+        return mmAbsenceMessage;
     });
 }
 
@@ -281,12 +288,13 @@ void TOptionForm::btAbsenceRenameClick()
         slTitles << cbAbsence->itemText(k);
     TOptionAbsenceNameForm dialog(slTitles, i);
     dialog.edInput->setText(cbAbsence->itemText(i));
-    InputDialogRun(dialog, true, [&] {
+    InputDialogRun(dialog, true, [&]() -> QWidget* {
         PrAbsenceMessage[size_t(i)].sTitle = dialog.Text();
         cbAbsence->setItemText(i, dialog.Text());
         cbAbsence->setCurrentIndex(i);
         cbAbsenceClick();
         edHandleNameChange();
+        return cbAbsence;
     });
 }
 
@@ -312,12 +320,13 @@ void TOptionForm::btNetworkAddClick()
     for (int i = 0; i < lbNetworkList->count(); ++i)
         slList << lbNetworkList->item(i)->text();
     TOptionNetworkAddForm dialog(slList);
-    InputDialogRun(dialog, false, [&] {
+    InputDialogRun(dialog, false, [&]() -> QWidget* {
         lbNetworkList->addItem(dialog.Text());
         lbNetworkList->scrollToItem(lbNetworkList->item(lbNetworkList->count() - 1),
                                     QAbstractItemView::PositionAtTop);
         lbNetworkListClick();
         edHandleNameChange();
+        return lbNetworkList;
     });
 }
 

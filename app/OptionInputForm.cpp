@@ -1,9 +1,11 @@
 #include "OptionInputForm.h"
 
 #include "AppTexts.h"
+#include "EditEx.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "Settings.h"
+#include "WidgetHelpers.h"
 #include "WindowRoutines.h"
 
 #include <QEventLoop>
@@ -29,15 +31,15 @@ TOptionInputForm::TOptionInputForm(const QString& sCaption, const QString& sProm
     laAbsence1->setObjectName(QStringLiteral("laAbsence1"));
     laProfile2 = new QLabel(sField, this);
     laProfile2->setObjectName(QStringLiteral("laProfile2"));
-    edInput = new QLineEdit(this);
+    edInput = new TEditEx(this);
     edInput->setObjectName(sEditName);
     laProfile2->setBuddy(edInput);
-    btOk = new QPushButton(QStringLiteral("OK(&O)"), this);
+    // Return presses the focused button, and OK from the edit: a dialog's first
+    // such button after the focus is its default.
+    btOk = AutoDefaultButton(QStringLiteral("OK(&O)"), this);
     btOk->setObjectName(QStringLiteral("btOk"));
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
-    btOk->setAutoDefault(false);
-    btCancel->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
@@ -57,7 +59,6 @@ TOptionInputForm::TOptionInputForm(const QString& sCaption, const QString& sProm
 
     connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
     connect(btCancel, &QPushButton::clicked, this, &TOptionInputForm::btCancelClick);
-    connect(edInput, &QLineEdit::returnPressed, this, [this] { btOkClick(); });
 
     // Drawn for this size in the windows' font; the border is fixed (SystemMenuTrim).
     resize(iClientWidth, kDesignClientHeight);

@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "OptionRules.h"
 #include "ParvaneNetwork.h"
+#include "WidgetHelpers.h"
 
 #include <QLineEdit>
 
@@ -19,7 +20,15 @@ TOptionNetworkAddForm::TOptionNetworkAddForm(QStringList slList)
 
 void TOptionNetworkAddForm::btOkClick()
 {
-    const TNetworkAddCheck check = NetworkAddCheck(edInput->text(), PrList, Resolve);
+    // The system's resolver holds the program until it answers, seconds for a name it
+    // does not know.
+    std::function<QString(const QString&)> resolve;
+    if (Resolve)
+        resolve = [this](const QString& sName) {
+            const TBusyCursor busy;
+            return Resolve(sName);
+        };
+    const TNetworkAddCheck check = NetworkAddCheck(edInput->text(), PrList, resolve);
     if (check.Result == TNetworkAddCheck::Refuse) {
         Refuse(check.sText, true);
         return;

@@ -1,5 +1,7 @@
 // The options window's pages: each page built, its controls made and laid out.
 
+#include "AppTexts.h"
+#include "EditEx.h"
 #include "EventSound.h"
 #include "HotKeyEx.h"
 #include "MemoEx.h"
@@ -7,6 +9,7 @@
 #include "OptionUnit.h"
 #include "PageControlEx.h"
 #include "ProjectImages.h"
+#include "WidgetHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -82,6 +85,9 @@ QWidget* TOptionForm::ScrollPageCreate(const QString& sCaption, const QString& s
     area->setObjectName(sAreaName);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A box that only holds the page's controls is no stop of its own; a control that
+    // takes the focus is scrolled into sight.
+    area->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(area);
     auto* box = new QWidget;
     area->setWidget(box);
@@ -126,7 +132,7 @@ void TOptionForm::CreateProfilePage()
     EditMake(edMachineName, "edMachineName", 74, body);
     edMachineName->setReadOnly(true);
     edMachineName->setBackgroundRole(QPalette::Button);
-    mmIPAddress = new QPlainTextEdit(body);
+    mmIPAddress = new TMemoEx(body);
     mmIPAddress->setObjectName(QStringLiteral("mmIPAddress"));
     mmIPAddress->setReadOnly(true);
     mmIPAddress->setBackgroundRole(QPalette::Button);
@@ -309,6 +315,10 @@ void TOptionForm::CreateSoundPage()
                        cbAnimationTaskTrayIcon);
     layout->addLayout(animations);
     layout->addStretch(1);
+    QList<QWidget*> flatButtons;
+    for (const auto& row : rows)
+        flatButtons << sbCustomizeSoundPlay[size_t(row.sound)] << sbCustomizeSoundSearch[size_t(row.sound)];
+    FlatButtonsAfter(cbAnimationTaskTrayIcon, flatButtons);
     auto* group = new QButtonGroup(box);
     for (QRadioButton* b : {rbCustomizeSoundOff, rbCustomizeSoundBeep, rbCustomizeSoundWave})
         group->addButton(b);
@@ -323,8 +333,7 @@ void TOptionForm::CreateCustomizePage()
     auto* layout = new QVBoxLayout(box);
     auto add = [&](QWidget* w) { layout->addWidget(w); };
     auto password = [&](QLabel*& l, QLineEdit*& e, const char* name, int iHelp) {
-        EditMake(e, name, iHelp, box);
-        e->setEchoMode(QLineEdit::Password);
+        EditMake(e, name, iHelp, box)->SetPasswordChar(PasswordMaskChar);
         l = BuddyLabel(QStringLiteral("パスワード"), e, box);
         auto* row = new QHBoxLayout;
         row->addSpacing(16);
@@ -481,6 +490,7 @@ void TOptionForm::CreateCustomizePage()
     }
     layout->addLayout(hotKeys);
     layout->addStretch(1);
+    FlatButtonsAfter(hkCustomizeHotKey[HotKeyCount - 1], {sbCustomizeFileSaveSetPath});
 }
 
 // The extra addresses and the ports.
@@ -548,9 +558,10 @@ void TOptionForm::CreatePasswordPage()
                                                 "ロックを解除するにはパスワードが必要です。"),
                                  body));
     auto* row = new QHBoxLayout;
-    edPassword = new QLineEdit(body);
+    auto* password = new TEditEx(body);
+    password->SetPasswordChar(PasswordMaskChar);
+    edPassword = password;
     edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setEchoMode(QLineEdit::Password);
     ControlHelp(edPassword, 85);
     row->addWidget(BuddyLabel(QStringLiteral("パスワード"), edPassword, body));
     row->addWidget(edPassword, 1);
@@ -562,17 +573,15 @@ void TOptionForm::CreatePasswordPage()
 // OK, cancel and apply under the pages.
 void TOptionForm::CreateButtons()
 {
-    btOk = new QPushButton(QStringLiteral("OK(&O)"), this);
+    btOk = AutoDefaultButton(QStringLiteral("OK(&O)"), this);
     btOk->setObjectName(QStringLiteral("btOk"));
     btOk->setProperty(kHelpContext, 76);
-    btCancel = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
+    btCancel = AutoDefaultButton(QStringLiteral("キャンセル(&C)"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setProperty(kHelpContext, 77);
-    btUpdate = new QPushButton(QStringLiteral("適用(&A)"), this);
+    btUpdate = AutoDefaultButton(QStringLiteral("適用(&A)"), this);
     btUpdate->setObjectName(QStringLiteral("btUpdate"));
     btUpdate->setProperty(kHelpContext, 78);
-    for (QPushButton* b : {btOk, btCancel, btUpdate})
-        b->setAutoDefault(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     layout->setSpacing(kFormMargin);

@@ -181,6 +181,17 @@ void TOptionForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TOptionForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc presses キャンセル, as in the input dialogs; a control that takes Esc (a
+    // hot-key field, an open list) keeps it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btCancelClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QList<QWidget*> TOptionForm::VisiblePages() const
 {
     QList<QWidget*> pages;

@@ -194,6 +194,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -226,9 +227,10 @@ private:
     // Runs a dialog as the options window's child: the window disabled meanwhile.
     void DialogPlace(QWidget* dialog);
     // Runs one of the input dialogs over this window, which waits disabled, and
-    // calls accepted when its text was accepted; nothing after a close of this
-    // window meanwhile. bModal: exec; else shown while events go on.
-    void InputDialogRun(TOptionInputForm& dialog, bool bModal, const std::function<void()>& accepted);
+    // calls accepted when its text was accepted, which gives the control it changed
+    // for the focus (after a cancel the focus is back where it was); nothing after a
+    // close of this window meanwhile. bModal: exec; else shown while events go on.
+    void InputDialogRun(TOptionInputForm& dialog, bool bModal, const std::function<QWidget*()>& accepted);
 
     TOptionOwner PrOwner;
     QPointer<QWidget> PrDialog;

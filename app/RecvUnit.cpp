@@ -134,8 +134,7 @@ TRecvForm::TRecvForm(const TWindowServicesRef& services)
     pnLetter = new QWidget(pnLetterBack);
     laLetter = new QLabel(QStringLiteral("このメッセージを開封するにはパスワードが必要です"), pnLetter);
     neLetterPassword = new TEditEx(pnLetter);
-    neLetterPassword->setEchoMode(QLineEdit::Password);
-    neLetterPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    neLetterPassword->SetPasswordChar(PasswordMaskChar);
     btLetterOpen = AutoDefaultButton(QStringLiteral("開封(&O)"), pnLetter);
     btLetterOpen->setDefault(true);
     auto* letterLayout = new QGridLayout(pnLetter);
@@ -177,7 +176,11 @@ TRecvForm::TRecvForm(const TWindowServicesRef& services)
     layout->addWidget(mmRecvMessage, 0, 0);
     layout->addWidget(pnLetterBack, 0, 0);
     layout->addLayout(buttons, 1, 0);
-    setTabOrder(mmRecvMessage, btReturn);
+    // The message, or the letter's panel in its place, then the buttons under it.
+    setTabOrder(mmRecvMessage, neLetterPassword);
+    setTabOrder(neLetterPassword, btLetterOpen);
+    setTabOrder(btLetterOpen, btLetterOpen2);
+    setTabOrder(btLetterOpen2, btReturn);
     setTabOrder(btReturn, btNext);
     setTabOrder(btNext, btClose);
 

@@ -7,6 +7,7 @@
 #include "WebBasePage.h"
 #include "WebBrowserSp.h"
 #include "WebServer.h"
+#include "WidgetHelpers.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -120,9 +121,9 @@ TUpdateForm::TUpdateForm() : TCommonForm(TWindowKind::Update, kDesignSize)
     auto* footer = new QWidget(pnClient);
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(6, 6, 6, 6);
-    btAccess = new QPushButton(QStringLiteral("ダウンロード ページへ(&A)"), footer);
+    btAccess = AutoDefaultButton(QStringLiteral("ダウンロード ページへ(&A)"), footer);
     btAccess->setEnabled(false);
-    btClose = new QPushButton(QStringLiteral("閉じる(&C)"), footer);
+    btClose = AutoDefaultButton(QStringLiteral("閉じる(&C)"), footer);
     btClose->setDefault(true);
     footerLayout->addWidget(btAccess);
     footerLayout->addStretch(1);

@@ -1,7 +1,10 @@
 #include "WidgetHelpers.h"
 
+#include "MemoEx.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +14,16 @@
 #include <cmath>
 #include <memory>
 
+TBusyCursor::TBusyCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
 QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent)
 {
     auto* button = new QPushButton(sCaption, parent);
@@ -18,9 +31,17 @@ QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent)
     return button;
 }
 
+void FlatButtonsAfter(QWidget* last, const QList<QWidget*>& buttons)
+{
+    for (QWidget* button : buttons) {
+        QWidget::setTabOrder(last, button);
+        last = button;
+    }
+}
+
 QPlainTextEdit* MessageViewCreate(const QString& sObjectName, QWidget* parent)
 {
-    auto* edit = new QPlainTextEdit(parent);
+    auto* edit = new TMemoEx(parent);
     edit->setObjectName(sObjectName);
     edit->setReadOnly(true);
     edit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);

@@ -3,6 +3,7 @@
 // Small widgets made as every window of the program makes them.
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -11,8 +12,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
+// The busy cursor over every window of the program while it lives, for a wait that
+// holds the program and that the user would not see otherwise.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 // A button that Return presses while it has the focus, as in a dialog.
 QPushButton* AutoDefaultButton(const QString& sCaption, QWidget* parent);
+// The flat buttons beside a field (browse, play) were no tab stops where the windows
+// were drawn: Tab goes from the field to the next control, and the buttons follow
+// last in this order, where the keyboard still reaches them.
+void FlatButtonsAfter(QWidget* last, const QList<QWidget*>& buttons);
 // A message shown to be read: selectable by keyboard and mouse, not changed, Tab leaves it.
 QPlainTextEdit* MessageViewCreate(const QString& sObjectName, QWidget* parent);
 // An edit's right-click menu: the toolkit's own, its select-all item named as

@@ -14,9 +14,6 @@ const QString kLeft = QStringLiteral("Left");
 const QString kTop = QStringLiteral("Top");
 const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
-// How much of a window's top edge must show in a work area for the user to grab it.
-constexpr int kGrabBandHeight = 8;
-constexpr int kGrabWidth = 40;
 // A stored place beyond this lies on no screen there could be; held within it,
 // the sums of place and size stay in range.
 constexpr int kFarAway = 1000000;
@@ -57,28 +54,29 @@ QRect PlacementOnScreens(const QRect& frame, const QList<QRect>& workAreas)
     QRegion shown;
     for (const QRect& area : workAreas)
         shown += area.intersected(frame);
-    qint64 iShown = 0;
-    for (const QRect& part : shown)
-        iShown += qint64(part.width()) * part.height();
-    const bool bMostlyShown = 2 * iShown >= qint64(frame.width()) * frame.height();
-    const QRect topEdge(frame.left(), frame.top(), frame.width(), qMin(frame.height(), kGrabBandHeight));
-    const int grabWidth = qMin(frame.width(), kGrabWidth);
-    bool bGrabbable = false;
-    for (const QRect& area : workAreas) {
-        const QRect edgeShown = topEdge.intersected(area);
-        bGrabbable = bGrabbable || (!edgeShown.isEmpty() && edgeShown.width() >= grabWidth &&
-                                    edgeShown.height() >= topEdge.height());
-    }
-    if (bMostlyShown && bGrabbable)
+    if ((QRegion(frame) - shown).isEmpty())
         return frame;
-    const QRect* nearest = &workAreas.front();
+    // The work area that holds most of it, else the one nearest to it.
+    const QRect* chosen = nullptr;
+    qint64 iMost = 0;
     for (const QRect& area : workAreas) {
-        if (DistanceToRect(frame.center(), area) < DistanceToRect(frame.center(), *nearest))
-            nearest = &area;
+        const QRect part = area.intersected(frame);
+        const qint64 iPart = qint64(part.width()) * part.height();
+        if (iPart > iMost) {
+            iMost = iPart;
+            chosen = &area;
+        }
     }
-    const QSize size = frame.size().boundedTo(nearest->size());
-    const int left = qBound(nearest->left(), frame.left(), nearest->right() + 1 - size.width());
-    const int top = qBound(nearest->top(), frame.top(), nearest->bottom() + 1 - size.height());
+    if (chosen == nullptr) {
+        chosen = &workAreas.front();
+        for (const QRect& area : workAreas) {
+            if (DistanceToRect(frame.center(), area) < DistanceToRect(frame.center(), *chosen))
+                chosen = &area;
+        }
+    }
+    const QSize size = frame.size().boundedTo(chosen->size());
+    const int left = qBound(chosen->left(), frame.left(), chosen->right() + 1 - size.width());
+    const int top = qBound(chosen->top(), frame.top(), chosen->bottom() + 1 - size.height());
     return QRect(QPoint(left, top), size);
 }
 

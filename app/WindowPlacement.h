@@ -15,11 +15,12 @@ class QWidget;
 
 // Centred on the primary screen, halves rounded toward zero.
 QPoint CentredPosition(const QSize& clientSize, const QRect& primaryScreen);
-// A window that lies mostly outside every work area, or whose top edge shows in
-// none (so it could not be grabbed), is moved into the work area nearest to it,
-// as near its place as it fits there and no larger; any other is left exactly
-// where it is. A place saved on a screen that has gone, or at another scale,
-// thus opens where the user sees it.
+// A window that lies wholly inside the work areas is left exactly where it is.
+// Any other is moved, as near its place as it goes, wholly into the work area
+// that holds most of it (or, when none does, the one nearest to it), at its
+// size, or at that area's size where it is larger. A place saved on a screen
+// that has gone, at another scale or resolution, thus opens whole where the
+// user sees it.
 QRect PlacementOnScreens(const QRect& frame, const QList<QRect>& workAreas);
 // Where a window of the given frame goes to stay on the monitor: its left and top
 // edges first, then the right and bottom of the work area, which win.

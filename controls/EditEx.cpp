@@ -1,8 +1,29 @@
 #include "EditEx.h"
 
+#include "AltKey.h"
+
 #include <QEvent>
+#include <QKeyEvent>
 
 TEditEx::TEditEx(QWidget* parent) : QLineEdit(parent) {}
+
+void TEditEx::SetPasswordChar(QChar cChar)
+{
+    FPasswordChar = cChar;
+    setEchoMode(cChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    // The style's own mask character differs between styles; this one is asked for.
+    setStyleSheet(cChar.isNull() ? QString()
+                                 : QStringLiteral("lineedit-password-character: %1;").arg(cChar.unicode()));
+}
+
+void TEditEx::keyPressEvent(QKeyEvent* event)
+{
+    if (TypedWithAlt(*event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
 
 void TEditEx::SetAlign(TAlign align)
 {

@@ -1,5 +1,7 @@
 #include "MemoEx.h"
 
+#include "AltKey.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -52,6 +54,10 @@ QString TMemoEx::Fitting(const QString& sText) const
 
 void TMemoEx::keyPressEvent(QKeyEvent* event)
 {
+    if (TypedWithAlt(*event)) {
+        event->accept();
+        return;
+    }
     const QString sText = KeyText(event);
     if (!sText.isEmpty() && !isReadOnly() && Fitting(sText).size() < sText.size()) {
         event->accept();

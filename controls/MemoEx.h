@@ -6,6 +6,7 @@
 // a key that would go past it is refused and a paste or drop is cut to the room
 // left, so what the user already wrote is never removed and undo keeps working.
 // A text set by the program is not checked. A line break counts one character.
+// Alt with a key types nothing into it (TypedWithAlt).
 class TMemoEx : public QPlainTextEdit {
     Q_OBJECT
 

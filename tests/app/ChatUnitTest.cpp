@@ -9,6 +9,7 @@
 #include "IEViewer.h"
 #include "IEViewerCore.h"
 #include "IniFile.h"
+#include "Keyboard.h"
 #include "LogFile.h"
 #include "LogUnit.h"
 #include "MainFormFixture.h"
@@ -262,6 +263,17 @@ TEST_F(ChatFormTest, TheViewKeepsTheNewestLinesAndFollowsThemToTheEnd)
     QTextCursor end(view->Core()->document());
     end.movePosition(QTextCursor::End);
     EXPECT_TRUE(view->Core()->viewport()->rect().contains(view->Core()->cursorRect(end)));
+}
+
+// Tab goes through the window as its controls stand: the members, the
+// conversation, the input and its buttons, then the transparency bar.
+TEST_F(ChatFormTest, TabGoesThroughTheControlsInTheOrderTheyStand)
+{
+    QApplication::setActiveWindow(ChatForm);
+    ChatForm->mmSendMessage->setFocus();
+    EXPECT_EQ(TestSupport::TabCycle(ChatForm),
+              (QList<QWidget*>{ChatForm->btSend, ChatForm->btLogout, ChatForm->tbAlphaBlend, ChatForm->tvUser,
+                               ChatForm->wbLog->Core(), ChatForm->mmSendMessage}));
 }
 
 // Without a mouse: Tab from the input reaches the conversation, whose keys scroll

@@ -214,12 +214,14 @@ TEST_F(CommonFormTest, AWindowSavedMostlyOffTheScreenOpensOnItAndKeepsItsSavedPl
 }
 
 // Work areas of the screens there are now, a stored frame, where the window opens.
-TEST(PlacementOnScreens, AWindowMostlyOutsideEveryWorkAreaOpensInTheNearest)
+TEST(PlacementOnScreens, AWindowNotWhollyInAWorkAreaIsMovedInWholeAndFittedWhenLarger)
 {
     // Two screens, the first with a task bar of 40 pixels at the bottom.
     const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
     // A 1280 x 800 screen with a 24-pixel panel, where a larger or scaled screen was.
     const QList<QRect> one = {QRect(0, 0, 1280, 776)};
+    // An 800 x 600 screen without a panel.
+    const QList<QRect> small = {QRect(0, 0, 800, 600)};
     // The same screen twice (mirrored displays).
     const QList<QRect> mirrored = {QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)};
     const struct {
@@ -229,18 +231,24 @@ TEST(PlacementOnScreens, AWindowMostlyOutsideEveryWorkAreaOpensInTheNearest)
         QRect expected;
     } cases[] = {
         {"wholly on the first", two, QRect(100, 100, 400, 300), QRect(100, 100, 400, 300)},
+        {"filling the work area", one, QRect(0, 0, 1280, 776), QRect(0, 0, 1280, 776)},
         {"half on each screen", two, QRect(1720, 100, 400, 300), QRect(1720, 100, 400, 300)},
-        {"most of it shows", two, QRect(100, 800, 400, 300), QRect(100, 800, 400, 300)},
+        {"its bottom under the task bar", two, QRect(100, 800, 400, 300), QRect(100, 740, 400, 300)},
+        {"most of it under the task bar", two, QRect(100, 900, 400, 300), QRect(100, 740, 400, 300)},
         {"a quarter shows", two, QRect(-300, 10, 400, 300), QRect(0, 10, 400, 300)},
         {"only 10 pixels show", two, QRect(-390, 10, 400, 300), QRect(0, 10, 400, 300)},
-        {"most of it under the task bar", two, QRect(100, 900, 400, 300), QRect(100, 740, 400, 300)},
         {"its top edge above the screen", two, QRect(100, -200, 400, 300), QRect(100, 0, 400, 300)},
         {"shows, but its title bar does not", two, QRect(100, -20, 400, 300), QRect(100, 0, 400, 300)},
+        {"on both, mostly the first, below both", two, QRect(1720, 800, 400, 300),
+         QRect(1520, 740, 400, 300)},
         {"right of the second screen", two, QRect(5000, 500, 400, 300), QRect(2800, 500, 400, 300)},
         {"below the second screen", two, QRect(2600, 2000, 400, 300), QRect(2600, 724, 400, 300)},
+        {"saved on a larger screen, its right part off", small, QRect(320, 200, 642, 425),
+         QRect(158, 175, 642, 425)},
         {"saved on a screen twice as large", one, QRect(3203, 1800, 700, 400), QRect(580, 376, 700, 400)},
         {"larger than the screen it comes to", one, QRect(3000, 100, 2000, 1200), QRect(0, 0, 1280, 776)},
-        {"larger, but it shows", one, QRect(0, 0, 1400, 800), QRect(0, 0, 1400, 800)},
+        {"larger than the work area it lies on", one, QRect(0, 0, 1400, 800), QRect(0, 0, 1280, 776)},
+        {"wider only", one, QRect(100, 50, 1400, 300), QRect(0, 50, 1280, 300)},
         {"counted once on mirrored screens", mirrored, QRect(1100, 100, 400, 300), QRect(880, 100, 400, 300)},
         {"no screen known", {}, QRect(5000, 5000, 400, 300), QRect(5000, 5000, 400, 300)},
     };

@@ -753,6 +753,25 @@ TEST_F(FileRecvFormTest, AKeyOrAClickInAWaitingWindowTellsTheEngineTheUserIsAnsw
 // Every place for waiting offers was taken and this one gave way to a newer one:
 // its window stays and says so, with no box and no word against the sender, and
 // goes when the user closes it, asking nothing and cancelling nothing.
+// Tab goes from the path to 受信 as the controls stand; the browse button, a flat
+// button beside the path, comes after the window's buttons.
+TEST_F(FileRecvFormTest, TabGoesFromThePathToReceiveAndTheBrowseButtonComesAfterTheButtons)
+{
+    QList<QWidget*> cycle;
+    QList<QWidget*> expected;
+    Offer([&](TFileRecvForm* form) {
+        QApplication::setActiveWindow(form);
+        EXPECT_EQ(form->focusWidget(), form->mmRecvFile);
+        cycle = TestSupport::TabCycle(form);
+        expected = {form->btRecv,     form->btCancel,       form->sbFileSearch, form->tbAlphaBlend,
+                    form->mmSendFile, form->mmSendFileSize, form->mmComment,    form->mmRecvFile};
+        form->btCancelClick();
+    });
+    CallerCloses(9);
+    FreeClosed();
+    EXPECT_EQ(cycle, expected);
+}
+
 TEST_F(FileRecvFormTest, AnOfferThatGaveWaySaysSoInItsWindowUntilTheUserClosesIt)
 {
     QPointer<TFileRecvForm> shown;
@@ -767,8 +786,9 @@ TEST_F(FileRecvFormTest, AnOfferThatGaveWaySaysSoInItsWindowUntilTheUserClosesIt
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("ファイル受信中断 - Parvane 2"));
     EXPECT_EQ(shown->StatusText(), QStringLiteral("ファイルの受信が中断されました"));
     EXPECT_EQ(shown->Label2->text(), QStringLiteral("このファイルの受信要求は自動的に取り消されました。"));
-    EXPECT_EQ(shown->laHint->text(), QStringLiteral("受信を待っているファイルが多すぎたためです。"
-                                                    "受信するには、もう一度送ってもらってください。"));
+    EXPECT_EQ(shown->laHint->text(),
+              QStringLiteral("受信を待っているファイルが多すぎたためです。"
+                             "受信するには、送信元にもう一度送信してもらってください。"));
     EXPECT_FALSE(shown->btRecv->isEnabled());
     EXPECT_FALSE(shown->mmRecvFile->isEnabled());
     EXPECT_FALSE(shown->sbFileSearch->isEnabled());

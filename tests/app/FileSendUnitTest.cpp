@@ -90,6 +90,23 @@ TEST_F(FileSendFormTest, OpensForItsPeerWithThePathAndRegistersWithoutTransfer)
 // The dialog opens in the folder of the path given, on top when the setting
 // says so, and the chosen file replaces the path.
 // A long handle name is cut in the header between whole characters and ends in "…".
+// One Tab from the path reaches the comment, as the controls stand; the browse
+// button, a flat button beside the path, comes after the window's buttons, and a
+// comment typed next goes into the comment.
+TEST_F(FileSendFormTest, TabGoesFromThePathToTheCommentAndTheBrowseButtonComesAfterTheButtons)
+{
+    TFileSendForm* form = Open();
+    QApplication::setActiveWindow(form);
+    ASSERT_EQ(form->focusWidget(), form->mmSendFile);
+    EXPECT_EQ(TestSupport::TabCycle(form),
+              (QList<QWidget*>{form->mmSendComment, form->btSend, form->btCancel, form->sbFileSearch,
+                               form->tbAlphaBlend, form->mmSendFile}));
+    TestSupport::KeyPress(form->mmSendFile, Qt::Key_Tab);
+    TestSupport::TypeText(form->focusWidget(), QStringLiteral("資料です"));
+    EXPECT_EQ(form->mmSendComment->toPlainText(), QStringLiteral("資料です"));
+    delete form;
+}
+
 TEST_F(FileSendFormTest, ALongHandleNameEndsInAnEllipsisInTheHeader)
 {
     for (const QString& sLong :

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -79,13 +78,8 @@ protected:
         form.wbLog->SelectAll();
         return form.wbLog->SelectedText();
     }
-    // What the HTML view of the table shows for these records.
-    static QString HtmlShown(const QList<TLogRecord>& records)
-    {
-        QTextDocument document;
-        document.setHtml(LogTableHtml(records));
-        return document.toPlainText();
-    }
+    // The table with no record, as a browser copies it: the heading alone.
+    static QString HeadingOnly() { return QStringLiteral("種別\t日付\t送信者\t受信者\tメッセージ\n"); }
 };
 
 TEST_F(LogFormTest, WithoutALogFileOnlyTheHeaderRowShows)
@@ -95,7 +89,7 @@ TEST_F(LogFormTest, WithoutALogFileOnlyTheHeaderRowShows)
     EXPECT_EQ(form.RecordCount(), 0);
     EXPECT_EQ(form.StatusText(), QStringLiteral("ログはありません（") + kNowText + QStringLiteral(" 現在）"));
     EXPECT_FALSE(form.btAllDelete->isEnabled());
-    EXPECT_EQ(Shown(form), HtmlShown({}));
+    EXPECT_EQ(Shown(form), HeadingOnly());
     EXPECT_TRUE(form.pnPasswordBack->isHidden());
     EXPECT_TRUE(FBoxes.empty());
 }
@@ -274,7 +268,7 @@ TEST_F(LogFormTest, ALogThatCannotBeReadIsReportedAndNothingCanBeDeleted)
     EXPECT_EQ(form.RecordCount(), -1);
     EXPECT_EQ(form.StatusText(), QStringLiteral("ログファイルが不正です。"));
     EXPECT_FALSE(form.btAllDelete->isEnabled());
-    EXPECT_EQ(Shown(form), HtmlShown({}));
+    EXPECT_EQ(Shown(form), HeadingOnly());
     ASSERT_EQ(FBoxes.size(), 1u);
     EXPECT_TRUE(FBoxes[0].sText.startsWith(QStringLiteral("ログファイルの読み込みに失敗しました。")));
 }
@@ -501,7 +495,7 @@ TEST_F(LogFormTest, ACopyTooLongForTheClipboardSaysSo)
     form.pmBrowserCopy->trigger();
     ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.wbLog->Copying(); }));
     EXPECT_EQ(QApplication::clipboard()->text(), form.wbLog->Row(1).Text() + form.wbLog->Row(2).Text());
-    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("メッセージ受信\n\n2011年")));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("メッセージ受信\t2011年")));
     EXPECT_EQ(FBoxes.size(), 1u);
 }
 
@@ -518,6 +512,39 @@ TEST_F(LogFormTest, TheKeysMoveThroughTheTableAsTheViewerOpens)
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(form.focusWidget(), &end);
     EXPECT_GT(form.wbLog->TopRow(), 150);
+}
+
+// Three records copied paste into a spreadsheet or a mail as the table reads: a
+// line per record, its cells separated by tabs, a message's own line breaks
+// inside its cell.
+TEST_F(LogFormTest, ACopyOfRowsGivesALinePerRecordWithItsCellsSeparatedByTabs)
+{
+    QByteArray log;
+    log += LogRecordBytes(LogKindMessageSend, QStringLiteral("太郎"), QStringLiteral("花子, 次郎"),
+                          QStringLiteral("了解です。"), kNow);
+    log += LogRecordBytes(LogKindMessageRecv, QStringLiteral("花子"), QStringLiteral("太郎"),
+                          QStringLiteral("会議は三時からです。\r\n資料を持ってきてください。"), kNow);
+    log += LogRecordBytes(LogKindChatRecv, QStringLiteral("次郎"), QStringLiteral("(チャット全体)"),
+                          QStringLiteral("a &lt; b"), kNow);
+    StoreLog(log);
+    TLogForm& form = Open();
+    form.wbLog->Select({1, 0}, form.wbLog->End());
+    form.pmBrowserCopy->trigger();
+    ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.wbLog->Copying(); }));
+    const QString sDate = QStringLiteral("2011年08月29日 13時05分09秒");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("メッセージ送信\t") + sDate +
+                  QStringLiteral("\t太郎\t花子, 次郎\t了解です。\n") + QStringLiteral("メッセージ受信\t") +
+                  sDate + QStringLiteral("\t花子\t太郎\t会議は三時からです。\n資料を持ってきてください。\n") +
+                  QStringLiteral("チャット受信\t") + sDate +
+                  QStringLiteral("\t次郎\t(チャット全体)\ta < b\n"));
+
+    // The heading too, when everything is copied.
+    form.pmBrowserAllSelect->trigger();
+    form.pmBrowserCopy->trigger();
+    ASSERT_TRUE(TestSupport::WaitUntil([&form] { return !form.wbLog->Copying(); }));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(
+        QStringLiteral("種別\t日付\t送信者\t受信者\tメッセージ\nメッセージ送信\t")));
 }
 
 TEST_F(LogFormTest, TheTableMenuSelectsAndCopies)

@@ -200,6 +200,32 @@ TEST_F(MainFormTest, AMainWindowSavedMostlyOffThisScreenOpensOnItAndKeepsItsPlac
     EXPECT_EQ(ini.ReadInteger("MainWindow", "Top", -1), shown.y());
 }
 
+// The main window saved on a larger screen, started again on this one: its right
+// part, with the status bar's away menu and transparency bar, would lie past the
+// screen's edge. It is moved in whole at its size, as near its place as it fits.
+TEST_F(MainFormTest, AMainWindowSavedPartlyOffThisScreenIsMovedInWholeAtItsSize)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(642, 425);
+    ASSERT_TRUE(area.width() > size.width() && area.height() > size.height());
+    const QPoint saved(area.right() + 1 - size.width() + 162, area.top() + 20);
+    WriteIni(QStringLiteral("[MainWindow]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\n"
+                            "[Option]\r\nCustomizeStartLogin=0\r\n")
+                 .arg(saved.x())
+                 .arg(saved.y())
+                 .arg(size.width())
+                 .arg(size.height())
+                 .toLatin1());
+    TMainForm& form = Start();
+    ASSERT_FALSE(form.StartFailed());
+    form.show();
+    ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && form.frameGeometry().size() == size; }));
+    EXPECT_EQ(form.frameGeometry(), QRect(QPoint(area.right() + 1 - size.width(), saved.y()), size));
+    // The transparency bar at the status bar's right end shows.
+    EXPECT_TRUE(
+        area.contains(QRect(form.tbAlphaBlend->mapToGlobal(QPoint(0, 0)), form.tbAlphaBlend->size())));
+}
+
 TEST_F(MainFormTest, MultiUserModeReadsAndWritesTheUsersOwnFile)
 {
     WriteIni("[AllUsers]\r\nMultiUser=1\r\n");

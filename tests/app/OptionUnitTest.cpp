@@ -4,6 +4,7 @@
 
 #include "AppTexts.h"
 #include "CommandLine.h"
+#include "EventSound.h"
 #include "HelpFile.h"
 #include "HotKeyEx.h"
 #include "IniFile.h"
@@ -26,6 +27,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +43,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -531,6 +535,150 @@ TEST_F(OptionFormTest, AddingAKindGoesThroughItsDialogWhileTheWindowWaits)
     EXPECT_TRUE(form.btUpdate->isEnabled());
 }
 
+// After an input dialog the focus is on what it changed: the new kind's message
+// to write, the renamed kind, the list with the new address; after a cancel it is
+// back on the button that opened the dialog.
+TEST_F(OptionFormTest, AfterAnInputDialogTheFocusIsOnWhatItChangedOrOnItsButton)
+{
+    AbsenceMessage[0] = {QStringLiteral("離席中"), QStringLiteral("席を外しています。")};
+    using Control = std::function<QWidget*(TOptionForm&)>;
+    const Control memo = [](TOptionForm& f) { return f.mmAbsenceMessage; };
+    const Control kinds = [](TOptionForm& f) { return f.cbAbsence; };
+    const Control addresses = [](TOptionForm& f) { return f.lbNetworkList; };
+    const struct {
+        const char* sCase;
+        QPushButton* TOptionForm::*button;
+        QWidget* TOptionForm::*page;
+        const char* sTyped; // none: cancelled
+        Control focused;    // none: the button
+    } cases[] = {
+        {"a kind added", &TOptionForm::btAbsenceAdd, &TOptionForm::tsAbsence, "会議中", memo},
+        {"a kind renamed", &TOptionForm::btAbsenceRename, &TOptionForm::tsAbsence, "出張中", kinds},
+        {"an address added", &TOptionForm::btNetworkAdd, &TOptionForm::tsNetwork, "198.18.0.9", addresses},
+        {"no kind added", &TOptionForm::btAbsenceAdd, &TOptionForm::tsAbsence, nullptr, nullptr},
+        {"no kind renamed", &TOptionForm::btAbsenceRename, &TOptionForm::tsAbsence, nullptr, nullptr},
+        {"no address added", &TOptionForm::btNetworkAdd, &TOptionForm::tsNetwork, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        TOptionForm& form = Open();
+        QApplication::setActiveWindow(&form);
+        form.pcOption->setCurrentWidget(form.*c.page);
+        form.cbAbsence->setCurrentIndex(0);
+        form.cbAbsenceClick();
+        QPushButton* button = form.*c.button;
+        button->setFocus();
+        ASSERT_EQ(form.focusWidget(), button) << c.sCase;
+        const char* sTyped = c.sTyped;
+        QTimer::singleShot(0, [&form, sTyped] {
+            auto* dialog = qobject_cast<TOptionInputForm*>(form.OpenDialog());
+            ASSERT_NE(dialog, nullptr);
+            if (sTyped == nullptr) {
+                dialog->btCancel->click();
+                return;
+            }
+            dialog->edInput->setText(QString::fromUtf8(sTyped));
+            dialog->btOk->click();
+            // A refused name would keep the dialog, and the test, waiting.
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << sTyped << " refused";
+                dialog->btCancel->click();
+            }
+        });
+        button->click();
+        EXPECT_EQ(form.OpenDialog(), nullptr) << c.sCase;
+        QWidget* expected = c.focused ? c.focused(form) : button;
+        EXPECT_EQ(form.focusWidget(), expected)
+            << c.sCase << ": "
+            << (form.focusWidget() ? form.focusWidget()->metaObject()->className() : "none");
+        OptionFormRelease();
+    }
+    EXPECT_TRUE(FBoxes.empty());
+}
+
+// Esc presses キャンセル, as in the input dialogs: the window closes and nothing is
+// applied. In a hot-key field Esc is a key like any other.
+TEST_F(OptionFormTest, EscClosesTheWindowAsCancelDoesButIsAKeyInAHotKeyField)
+{
+    const QString sHandle = HandleName;
+    TOptionForm& form = Open();
+    QApplication::setActiveWindow(&form);
+    form.pcOption->setCurrentWidget(form.tsCustomize);
+    THotKeyEx* hotKey = form.hkCustomizeHotKey[0];
+    hotKey->setFocus();
+    TestSupport::KeyPress(hotKey, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(OptionForm, &form);
+    EXPECT_EQ(hotKey->HotKey(), TShortCut(scCtrl | scAlt | 0x1B));
+
+    form.pcOption->setCurrentWidget(form.tsProfile);
+    form.edHandleName->setText(QStringLiteral("花子"));
+    form.edHandleName->setFocus();
+    TestSupport::KeyPress(form.edHandleName, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OptionForm, nullptr);
+    EXPECT_EQ(HandleName, sHandle);
+    EXPECT_TRUE(FBoxes.empty());
+}
+
+// Return presses the button that has the focus, as Space does.
+TEST_F(OptionFormTest, ReturnPressesTheFocusedButton)
+{
+    TOptionForm& form = Open();
+    QApplication::setActiveWindow(&form);
+    form.pcOption->setCurrentWidget(form.tsAbsence);
+    form.btAbsenceAdd->setFocus();
+    bool bOpened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TOptionInputForm*>(form.OpenDialog());
+        ASSERT_NE(dialog, nullptr);
+        bOpened = true;
+        // In the dialog too: Return on its focused キャンセル cancels.
+        dialog->btCancel->setFocus();
+        TestSupport::KeyPress(dialog->btCancel, Qt::Key_Return);
+    });
+    TestSupport::KeyPress(form.btAbsenceAdd, Qt::Key_Return);
+    EXPECT_TRUE(bOpened);
+    EXPECT_EQ(form.OpenDialog(), nullptr);
+    EXPECT_EQ(form.cbAbsence->count(), 3);
+    EXPECT_TRUE(FBoxes.empty());
+}
+
+// The flat buttons beside a field (play, browse) are no stops between the fields:
+// Tab goes from one field to the next, and the buttons come after the page's last
+// field. The scroll boxes that hold the pages take no focus of their own.
+TEST_F(OptionFormTest, TabGoesFromFieldToFieldAndTheFlatButtonsComeAfterThePage)
+{
+    CustomizeSoundKind = 2;
+    CustomizeFileSave = 2;
+    TOptionForm& form = Open();
+    QApplication::setActiveWindow(&form);
+
+    form.pcOption->setCurrentWidget(form.tsSound);
+    form.rbCustomizeSoundWave->setFocus();
+    QList<QWidget*> expected;
+    QList<QWidget*> buttons;
+    for (const TEventSound sound : {SoundLogin, SoundLogout, SoundMessage, SoundFileRecv, SoundChatLogin,
+                                    SoundChatLogout, SoundChatMessage, SoundControl}) {
+        expected << form.edCustomizeSoundFile[size_t(sound)];
+        buttons << form.sbCustomizeSoundPlay[size_t(sound)] << form.sbCustomizeSoundSearch[size_t(sound)];
+    }
+    expected << form.cbAnimationMouse << form.cbAnimationTaskTrayIcon << buttons << form.btOk;
+    QList<QWidget*> cycle = TestSupport::TabCycle(&form);
+    EXPECT_EQ(cycle.mid(0, expected.size()), expected);
+    EXPECT_FALSE(cycle.contains(form.sbSound));
+
+    form.pcOption->setCurrentWidget(form.tsCustomize);
+    form.edCustomizeFileSaveSetPath->setFocus();
+    cycle = TestSupport::TabCycle(&form);
+    ASSERT_FALSE(cycle.isEmpty());
+    EXPECT_EQ(cycle.first(), form.cbCustomizeStartLogin);
+    const qsizetype iButton = cycle.indexOf(form.sbCustomizeFileSaveSetPath);
+    ASSERT_GT(iButton, 0);
+    EXPECT_EQ(cycle[iButton - 1], form.hkCustomizeHotKey[HotKeyCount - 1]);
+    EXPECT_EQ(cycle[iButton + 1], form.btOk);
+    EXPECT_FALSE(cycle.contains(form.sbCustomize));
+}
+
 TEST_F(OptionFormTest, AHundredKindsTakeNoMore)
 {
     for (int i = 0; i < AbsenceMessageCount; ++i)
@@ -594,6 +742,30 @@ TEST_F(OptionFormTest, AddressesAreAddedInCanonicalFormAndDeletedBySelection)
     ASSERT_EQ(form.lbNetworkList->count(), 1);
     EXPECT_EQ(form.lbNetworkList->item(0)->text(), QStringLiteral("b.lan"));
     EXPECT_FALSE(form.btNetworkDelete->isEnabled());
+}
+
+// A name is looked up with the busy cursor, which goes when the answer came.
+TEST_F(OptionFormTest, ANameIsLookedUpUnderTheBusyCursor)
+{
+    TOptionForm& form = Open();
+    std::optional<Qt::CursorShape> lookedUpUnder;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TOptionNetworkAddForm*>(form.OpenDialog());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Resolve = [&](const QString&) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            lookedUpUnder = cursor ? cursor->shape() : Qt::ArrowCursor;
+            return QStringLiteral("198.18.0.7");
+        };
+        dialog->edInput->setText(QStringLiteral("fileserver.lan"));
+        dialog->btOk->click();
+    });
+    form.btNetworkAddClick();
+    ASSERT_EQ(form.lbNetworkList->count(), 1);
+    EXPECT_EQ(form.lbNetworkList->item(0)->text(), QStringLiteral("fileserver.lan"));
+    ASSERT_TRUE(lookedUpUnder.has_value());
+    EXPECT_EQ(*lookedUpUnder, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(OptionFormTest, SwitchingMultiUserOnMovesTheFilesAndWritesToTheUsersOwn)

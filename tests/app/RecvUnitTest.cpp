@@ -3,6 +3,7 @@
 #include "RecvUnit.h"
 
 #include "EditEx.h"
+#include "Keyboard.h"
 #include "MainFormFixture.h"
 #include "OptionUnit.h"
 #include "PeerProcess.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <functional>
 
 namespace {
 
@@ -119,6 +121,43 @@ TEST_F(RecvWindowTest, TwoPlainMessagesOneAfterTheOther)
     EXPECT_EQ(RecvForm->windowTitle(), QStringLiteral("受信メッセージ - Parvane 2 <未読メッセージ 1>"));
     // The window is not opened again by itself: it is already there.
     EXPECT_EQ(RecvForm->MessageText(), QStringLiteral("second"));
+}
+
+// Tab goes through what the window shows in the order it stands: the message or
+// the letter's panel, the buttons, then the transparency bar.
+TEST_F(RecvWindowTest, TabGoesThroughTheViewItsButtonsAndTheTransparencyBarInTheirOrder)
+{
+    const struct {
+        const char* sView;
+        bool bLetter;
+        bool bSecurityLetter;
+        std::function<QList<QWidget*>(TRecvForm&)> expected; // from the focus it opens with
+    } cases[] = {
+        {"open", false, false,
+         [](TRecvForm& f) {
+             return QList<QWidget*>{f.tbAlphaBlend, f.mmRecvMessage, f.btReturn, f.btClose};
+         }},
+        {"sealed", true, false,
+         [](TRecvForm& f) {
+             return QList<QWidget*>{f.btClose, f.tbAlphaBlend, f.btLetterOpen2};
+         }},
+        {"sealed with its password", true, true,
+         [](TRecvForm& f) {
+             return QList<QWidget*>{f.btLetterOpen, f.btClose, f.tbAlphaBlend, f.neLetterPassword};
+         }},
+    };
+    WriteIni("[Option]\r\nCustomizeStartLogin=0\r\n");
+    Start();
+    for (const auto& c : cases) {
+        SecurityLetter = c.bSecurityLetter;
+        Arrive(QStringLiteral("三時に会議です。"), c.bLetter);
+        FForm->miMessageRecvClick();
+        ASSERT_NE(RecvForm, nullptr);
+        QApplication::setActiveWindow(RecvForm);
+        EXPECT_EQ(TestSupport::TabCycle(RecvForm), c.expected(*RecvForm)) << c.sView;
+        RecvFormRelease();
+        MessageRecvQueue.Clear();
+    }
 }
 
 struct LetterCase {

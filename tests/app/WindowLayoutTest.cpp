@@ -2,14 +2,11 @@
 // its text uncut, each one-line edit wide enough to read, the program's icon, the
 // border each window is drawn with, and on a desktop with a window manager and a
 // panel the whole frame inside the work area wherever the window opens.
-#include "BrowserEngine.h"
+#include "CatalogueFixture.h"
 #include "LoginUserRow.h"
-#include "MainFormFixture.h"
 #include "OwnProcess.h"
-#include "ProgramLook.h"
 #include "SortListView.h"
 #include "StatusPanelBar.h"
-#include "WindowCatalogue.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -207,27 +204,7 @@ QString TextFault(const QWidget* widget)
     return {};
 }
 
-class WindowLayoutTest : public MainFormFixture {
-protected:
-    void SetUp() override
-    {
-        MainFormFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ProgramLookInstall();
-        // The web windows are laid out around the browser's place; no browser is started.
-        BrowserEngineSetModuleFolders({FNoModule.path()});
-    }
-    void TearDown() override
-    {
-        // A test that stopped early still ends its main window inside its own folder.
-        TestSupport::CatalogueEnd();
-        BrowserEngineSetModuleFolders({});
-        MainFormFixture::TearDown();
-    }
-
-    QTemporaryDir FNoModule;
-};
+using WindowLayoutTest = CatalogueFixture;
 
 TEST_F(WindowLayoutTest, EveryWindowAtItsDesignSizeShowsEachControlAndItsTextWhole)
 {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,22 @@ inline void KeyPress(QWidget* target, int iKey, Qt::KeyboardModifiers modifiers 
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, iKey, modifiers, sText);
     QApplication::sendEvent(target, &release);
+}
+
+// The widgets the focus goes to, Tab after Tab, from the window's focus widget
+// until it is back there (which ends the list), or 100 of them.
+inline QList<QWidget*> TabCycle(QWidget* window)
+{
+    QList<QWidget*> visited;
+    QWidget* start = window->focusWidget();
+    for (QWidget* focused = start; focused != nullptr && visited.size() < 100;) {
+        KeyPress(focused, Qt::Key_Tab);
+        focused = window->focusWidget();
+        visited << focused;
+        if (focused == start)
+            break;
+    }
+    return visited;
 }
 
 // Each character as the key that types it.
