@@ -1,6 +1,7 @@
 #include "LogUnit.h"
 
 #include "AppTexts.h"
+#include "LivenessToken.h"
 #include "LogFile.h"
 #include "LogIndex.h"
 #include "LogTableView.h"
@@ -94,7 +95,7 @@ void LogFormShow()
 
 void LogFormRelease()
 {
-    delete LogForm;
+    WindowRelease(LogForm);
 }
 
 TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
@@ -318,7 +319,8 @@ void TLogForm::btRefreshClick()
 
 void TLogForm::btAllDeleteClick()
 {
-    if (!AskYes(kDeleteQuestion, YesNoQuestionNoDefault))
+    const TLivenessWatch alive(this);
+    if (!AskYes(kDeleteQuestion, YesNoQuestionNoDefault) || !alive)
         return;
     // The records written before the question go with the rest.
     LogWriteThen(this, [this] { LogDelete(); });

@@ -3,6 +3,8 @@
 #include "AppTexts.h"
 #include "Settings.h"
 
+#include <QWidget>
+
 int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags)
 {
     if (CustomizeShowTopMost)
@@ -26,4 +28,17 @@ void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject
 void SettingsSaveErrorShow()
 {
     MessageBoxShow(SettingsSaveErrorText, ApplicationTitle, MessageBox::MB_ICONWARNING);
+}
+
+void WindowRelease(QObject* window)
+{
+    if (window == nullptr)
+        return;
+    if (MessageBox::OpenLoops() == 0) {
+        delete window;
+        return;
+    }
+    if (auto* widget = qobject_cast<QWidget*>(window))
+        widget->hide();
+    MessageBox::WhenNoBoxOpen(window, [window] { window->deleteLater(); });
 }

@@ -24,3 +24,8 @@ void WarningShow(const QString& sKind, const QString& sText, int iFlags, QObject
                  std::function<void()> answered = {});
 // The warning that a settings write failed.
 void SettingsSaveErrorShow();
+// Frees a window for its release (the program's end frees them so): at once, or,
+// while a box's loop runs, hidden now and freed once the boxes have returned, so
+// that neither the window's routine waiting for the answer nor the toolkit's code
+// under that routine runs on a freed window.
+void WindowRelease(QObject* window);
