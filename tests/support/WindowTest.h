@@ -2,6 +2,7 @@
 
 // The base of the tests that open the program's windows. Needs the application,
 // so only the application's test program includes it.
+#include "AnimationUnit.h"
 #include "BoxFlags.h"
 #include "CommandLine.h"
 #include "CurrentAbsence.h"
@@ -10,6 +11,7 @@
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "MessageRecvQueue.h"
+#include "NoticeUnit.h"
 #include "Settings.h"
 #include "SystemClock.h"
 #include "WindowKinds.h"
@@ -77,6 +79,10 @@ protected:
         // Records still on their way land in this test's folder, and a loss is told
         // to this test's boxes, not to the next test's.
         LogWriteWait();
+        // A notice or an animation that the test's events raised would show its lines
+        // in the next test, and count against its limits.
+        delete NoticeForm;
+        MouseAnimationsRelease();
         MessageBox::SetAnswerer({});
         SystemClock::SetNowSource({});
         SystemClock::SetRandomSource({});
