@@ -458,6 +458,9 @@ protected:
 
     int DefaultAnswer(const MessageBox::Request& request) const override
     {
+        // A user who takes a while to answer: the program's loop runs meanwhile.
+        if (FWhileAsked)
+            FWhileAsked();
         return request.iFlags & MessageBox::MB_YESNO ? FAnswer : MessageBox::IDOK;
     }
 
@@ -489,6 +492,7 @@ protected:
     std::unique_ptr<WebTestServer> FOther;
     std::unique_ptr<DesktopCatcher> FDesktop;
     int FAnswer = MessageBox::IDYES;
+    std::function<void()> FWhileAsked;
 };
 
 TEST_F(WebWindowsTest, VersionCheckShowsEachAnswerAndRecordsTheDay)
@@ -624,6 +628,53 @@ TEST_F(WebWindowsTest, AVersionWindowClosedBeforeThePageAnswersChecksNothing)
 
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(UpdateForm, nullptr);
+    EXPECT_EQ(LastCheck(), QString());
+}
+
+// The program ends while the version window's page has still to answer, and the
+// window's place cannot be saved: the page answers while the warning about that is open, with the window
+// on its way out and its page still there. The answer reaches nothing of the window:
+// nothing is checked, so nothing more is written or told.
+TEST_F(WebWindowsTest, AnAnswerThatComesWhileTheVersionWindowGoesChecksNothing)
+{
+    FServer->SetPage(WebServer::VersionPath.toUtf8(),
+                     WebTestServer::Html("<html><body>http://dl/<br>2.52<br>note</body></html>"));
+    UpdateFormShow();
+    ASSERT_NE(UpdateForm, nullptr);
+    QPointer<TUpdateForm> form = UpdateForm;
+    ASSERT_TRUE(WaitFor([&] { return form && form->wbBrowser != nullptr; }));
+    bool bLoaded = false;
+    bool bAnsweredBehind = false;
+    const auto loaded = form->wbBrowser->OnDocumentComplete;
+    form->wbBrowser->OnDocumentComplete = [&, loaded, browser = form->wbBrowser](const QUrl& url) {
+        const bool bVersion = WebServer::AddressMatches(url, WebServer::Address(WebServer::VersionPath));
+        if (bVersion)
+            browser->Script(
+                QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < 1500); })()"));
+        loaded(url);
+        // Answered in order: once this has its answer, the window's question has had its own.
+        if (bVersion)
+            browser->Script(QStringLiteral("1"),
+                            [&bAnsweredBehind](const QVariant&) { bAnsweredBehind = true; });
+        bLoaded = bLoaded || bVersion;
+    };
+    ASSERT_TRUE(WaitFor([&] { return bLoaded; }));
+    ASSERT_FALSE(form->Checked());
+    const QString sIni = ProgramDirectory + QStringLiteral("Parvane2.INI");
+    IniFile(sIni).WriteString(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("1"));
+    ASSERT_TRUE(QFile::setPermissions(sIni, QFileDevice::ReadOwner));
+    FWhileAsked = [&] { WaitFor([&] { return bAnsweredBehind; }, 10000); };
+
+    // The program's end.
+    TProgramWindowUnits().SingleWindowsRelease();
+    FWhileAsked = nullptr;
+    QFile::setPermissions(sIni, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    EXPECT_TRUE(bAnsweredBehind);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(BoxTexts(),
+              QStringList{QStringLiteral("設定を保存することができませんでした。設定ファイルが読み込み専用に"
+                                         "なっていないか、ロックされていないかを確認してください。")});
     EXPECT_EQ(LastCheck(), QString());
 }
 
