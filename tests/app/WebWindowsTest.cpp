@@ -1079,6 +1079,30 @@ TEST_F(WebWindowsTest, WebChatLogoutQuestionEndsAtTheTimeOut)
         box->reject();
 }
 
+// The program ends while the web chat asks whether to leave: the window goes once
+// the question has returned, and its close, which waited for the answer, finds it
+// still there.
+TEST_F(WebWindowsTest, TheProgramsEndWhileTheWebChatAsksToLeave)
+{
+    FServer->SetPage(WebServer::LobbyPath.toUtf8(), WebTestServer::Html("<body>lobby</body>"));
+    GlobalChatFormShow();
+    QPointer<TGlobalChatForm> form = GlobalChatForm;
+    ASSERT_TRUE(LobbyShown(form));
+    MessageBox::SetAnswerer({});
+    bool bAsked = false;
+    QTimer::singleShot(300, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        bAsked = box != nullptr;
+        TProgramWindowUnits().SingleWindowsRelease();
+        if (box != nullptr)
+            box->reject();
+    });
+    form->btLogoutClick();
+    EXPECT_TRUE(bAsked);
+    EXPECT_TRUE(WaitFor([&] { return form.isNull(); }, 3000));
+    EXPECT_EQ(GlobalChatForm, nullptr);
+}
+
 } // namespace
 
 #include "WebWindowsTest.moc"
