@@ -5,6 +5,7 @@
 
 #include "BrowserEngine.h"
 #include "LanSuite.h"
+#include "OwnProcess.h"
 #include "PageClick.h"
 #include "TestLan.h"
 #include "WaitUntil.h"
@@ -106,6 +107,11 @@ protected:
 
 TEST_F(WebBrowserSpTest, LogPaneKeepsTheNewestLinesAndCallsBeforeTheBlankPageWait)
 {
+    // Only the first browser of a process loads the engine.
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcess());
+        return;
+    }
     EXPECT_FALSE(BrowserEngineLoaded());
     TWebBrowserSp browser;
     ASSERT_FALSE(browser.EngineMissing());
