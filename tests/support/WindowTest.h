@@ -15,7 +15,10 @@
 #include "Settings.h"
 #include "SystemClock.h"
 #include "WindowKinds.h"
+#include "WindowMessage.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -79,8 +82,16 @@ protected:
         // Records still on their way land in this test's folder, and a loss is told
         // to this test's boxes, not to the next test's.
         LogWriteWait();
-        // A notice or an animation that the test's events raised would show its lines
-        // in the next test, and count against its limits.
+        // A window of a list that the test left open, a notice or an animation that its
+        // events raised would show in the next test, count against its limits, or go
+        // in its loop with what it was connected to gone.
+        std::vector<QPointer<QObject>> left;
+        ForEachListedWindow([&left](const TWindowKindInfo&, WindowMessage::HWND hWindow) {
+            left.emplace_back(WindowMessage::WindowOf(hWindow));
+        });
+        for (const QPointer<QObject>& window : left)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete NoticeForm;
         MouseAnimationsRelease();
         MessageBox::SetAnswerer({});
