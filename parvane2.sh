@@ -52,11 +52,10 @@ build_fuzz() {
     { cat build-fuzz/build.log >&2; exit 1; }
 }
 
-# The engine and the platform layer with their tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang), in a build folder of their own: the code that
-# reads the network and the files. A report ends the program that made it and so
-# fails its test; reports that lie wholly inside a system library are suppressed
-# in tests/sanitizers/, each with its reason.
+# The whole tree with its tests under AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang), in a build folder of their own. A report ends the program that made it
+# and so fails its test; reports that lie wholly inside a system library are
+# suppressed in tests/sanitizers/, each with its reason.
 sanitizer_environment() {
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
@@ -72,18 +71,63 @@ build_sanitized() {
   fi
   # The test programs list their tests as they are built, so the sanitizers watch that too.
   (sanitizer_environment &&
-    cmake --build build-asan --parallel "$(nproc)" --target test_engine test_platform lan_cleanup \
-      >build-asan/build.log 2>&1) || { cat build-asan/build.log >&2; exit 1; }
+    cmake --build build-asan --parallel "$(nproc)" >build-asan/build.log 2>&1) ||
+    { cat build-asan/build.log >&2; exit 1; }
 }
 
-# Runs the tests of the sanitizer build; their status.
+# Runs the tests of the sanitizer build; their status. The tests whose process
+# loads the browser engine run apart, without the one check that the engine's
+# own code fails (tests/sanitizers/browser-engine.txt says why).
 test_sanitized() {
   # The test that takes every file descriptor the process may have runs in the
   # ordinary build only: the sanitizers need a descriptor for their own checks and,
   # without one, report an object they could not read as having no valid type.
+  local descriptors='^FileTransfer[.]AcceptThatFailsForWantOfDescriptorsIsTriedAgainLater$'
+  local browser status=0
+  browser=$(grep -v -e '^#' -e '^$' tests/sanitizers/browser-engine.txt | paste -sd'|' -)
   (sanitizer_environment && cd build-asan &&
-    ctest -L '^test_(engine|platform)$' -E '^FileTransfer[.]AcceptThatFailsForWantOfDescriptorsIsTriedAgainLater$' \
-      --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log; exit "${PIPESTATUS[0]}")
+    ctest -E "$descriptors|$browser" --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log
+    exit "${PIPESTATUS[0]}") || status=1
+  (sanitizer_environment && cd build-asan && export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" &&
+    ctest -R "$browser" --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest-browser.log
+    exit "${PIPESTATUS[0]}") || status=1
+  return "$status"
+}
+
+# Each test program run whole in one process, as a developer runs one by hand, its
+# tests shuffled with the seed PARVANE_TEST_SEED (1 unless set): a test that leaves
+# a window, a setting or a thread behind fails a later one here, where CTest's
+# process for each test would hide it. The tests that need a process of their own
+# are listed, each with why, in tests/own-process-tests.txt. The programs run side
+# by side, the two long ones in shards at once (each shard a process that runs its
+# share of the program's tests); the status is the runs'.
+test_whole() {
+  local status=0 program shards shard patterns log
+  local -a pids=() logs=()
+  for program in test_platform:1 test_engine:2 test_controls:1 test_app:4; do
+    shards=${program#*:}
+    program=${program%:*}
+    patterns=$(awk -v p="$program" '$1 == p { print $2 }' tests/own-process-tests.txt | paste -sd: -)
+    for ((shard = 0; shard < shards; shard++)); do
+      log="build/whole-$program-$shard.log"
+      (export GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard"
+        exec build/bin/"$program" --gtest_shuffle --gtest_random_seed="${PARVANE_TEST_SEED:-1}" \
+          ${patterns:+--gtest_filter="-$patterns"}) >"$log" 2>&1 &
+      pids+=("$!")
+      logs+=("$log")
+    done
+  done
+  for i in "${!pids[@]}"; do
+    log=${logs[$i]}
+    if wait "${pids[$i]}"; then
+      grep -h '^\[  PASSED  \]' "$log" | sed "s|^|$log: |"
+    else
+      echo "Failed, run whole in one process ($log):" >&2
+      grep -E '^\[  FAILED  \]|Randomizing|ERROR|runtime error' "$log" >&2 || tail -40 "$log" >&2
+      status=1
+    fi
+  done
+  return "$status"
 }
 
 # Every tracked C++ file is laid out as the repository's .clang-format says.
@@ -121,13 +165,14 @@ case "${1:-}" in
     status=0
     (cd build && ctest --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log; exit "${PIPESTATUS[0]}") ||
       status=1
+    test_whole || status=1
     # The package made from the build, checked, installed, its program tested as a
     # user would start it, and removed again.
     tests/install/package-test.sh build || status=1
     test_sanitized || status=1
     # On CI every test must run: CTest counts a skipped or disabled test as no
     # failure, so its list of tests that did not run fails the run here.
-    if [ "${CI:-}" = true ] && grep -q "The following tests did not run" build/ctest.log build-asan/ctest.log; then
+    if [ "${CI:-}" = true ] && grep -q "The following tests did not run" build/ctest.log build-asan/ctest*.log; then
       echo "CI=true: some tests did not run (above); every test must run." >&2
       exit 1
     fi

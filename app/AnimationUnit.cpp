@@ -2,6 +2,7 @@
 
 #include "ExtraAnimationUnit.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QPalette>
 #include <QPolygon>
@@ -109,4 +110,12 @@ void MouseAnimationStart(int iKind)
     form->PuAnimationType = iKind;
     form->AnimationTimer.start();
     form->AnimationTimerTimer();
+}
+
+void MouseAnimationsRelease()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<TAnimationForm*>(window) != nullptr ||
+            qobject_cast<TExtraAnimationForm*>(window) != nullptr)
+            delete window;
 }

@@ -58,3 +58,7 @@ private:
 // Starts the animation of the kind (AnimationMouse) unless AnimationRunningLimit
 // run already; the caller skips kind 0.
 void MouseAnimationStart(int iKind);
+// Frees the animations still running, of every kind, at the program's end: their
+// windows have no owner, and one that has not reached its last frame would outlive
+// the program's loop, where nothing frees it.
+void MouseAnimationsRelease();

@@ -8,6 +8,7 @@
 #include "EventSound.h"
 #include "IEViewer.h"
 #include "IniFile.h"
+#include "LivenessToken.h"
 #include "LogUnit.h"
 #include "LoginUserRow.h"
 #include "MainWindowEvents.h"
@@ -94,7 +95,7 @@ void ChatFormShow(const TWindowServicesRef& services)
 
 void ChatFormRelease()
 {
-    delete ChatForm;
+    WindowRelease(ChatForm);
 }
 
 void ChatMessageAdd(const QString& sMessage, const TPeer& peer)
@@ -421,9 +422,11 @@ void TChatForm::btSendClick()
         return;
     QString sText = mmSendMessage->text();
     if (AnsiCodePage::ByteLength(sText) > ChatMessageByteLimit) {
+        const TLivenessWatch alive(this);
         if (MessageBoxShow(kTooLong, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=
-            MessageBox::IDYES)
+                MessageBox::IDYES ||
+            !alive)
             return;
         sText = ChatInputCut(sText);
         // The input shows what is judged and sent from here on.

@@ -2,6 +2,7 @@
 
 #include "BitmapResources.h"
 #include "IniFile.h"
+#include "LivenessToken.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "Settings.h"
@@ -21,6 +22,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -172,6 +174,10 @@ void TCommonForm::FormDestroy()
     if (FDestroyed)
         return;
     FDestroyed = true;
+    // The box of a failed write runs the program's loop, whose end frees the windows it
+    // finds: this one, already on its way out, is no longer found.
+    if (FReferenceClear)
+        std::exchange(FReferenceClear, nullptr)();
     // One save for the whole section; a save that fails at the end is told as a failed write is.
     const IniFileWritingPass pass(SettingsFileName(), [this] {
         hide();
@@ -254,8 +260,11 @@ void TCommonForm::miHeaderClick()
     bool& bShowHeader = ViewFlags(FKind).ShowHeader;
     bShowHeader = !miHeader->isChecked();
     PanelVisibleSet();
+    // A failed write's box runs the program's loop, whose end frees this window.
+    const TLivenessWatch alive(this);
     WriteVisibilityFlag(KeyShowHeader, bShowHeader);
-    BroadcastPanelVisibleSet();
+    if (alive)
+        BroadcastPanelVisibleSet();
 }
 
 void TCommonForm::miStatusClick()
@@ -265,8 +274,11 @@ void TCommonForm::miStatusClick()
     bool& bShowStatus = ViewFlags(FKind).ShowStatus;
     bShowStatus = !miStatus->isChecked();
     PanelVisibleSet();
+    // A failed write's box runs the program's loop, whose end frees this window.
+    const TLivenessWatch alive(this);
     WriteVisibilityFlag(KeyShowStatus, bShowStatus);
-    BroadcastPanelVisibleSet();
+    if (alive)
+        BroadcastPanelVisibleSet();
 }
 
 void TCommonForm::WriteVisibilityFlag(const QString& sKey, bool bValue)

@@ -1,5 +1,6 @@
 #include "DonationUnit.h"
 
+#include "MessageBoxes.h"
 #include "WebServer.h"
 
 TDonationForm::TDonationForm()
@@ -16,5 +17,5 @@ void DonationFormShow()
 
 void DonationFormRelease()
 {
-    delete DonationForm;
+    WindowRelease(DonationForm);
 }

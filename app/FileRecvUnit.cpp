@@ -7,6 +7,7 @@
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
 #include "IniFile.h"
+#include "LivenessToken.h"
 #include "MarkLabel.h"
 #include "MemoEx.h"
 #include "MessageBox.h"
@@ -221,19 +222,19 @@ TFileRecvForm::~TFileRecvForm()
 
 void TFileRecvForm::sbFileSearchClick()
 {
-    const QPointer<TFileRecvForm> self(this);
+    const TLivenessWatch alive(this);
     NSaveDialog->SetFileName(mmRecvFile->text());
-    if (NSaveDialog->ExecuteEx(CustomizeShowTopMost) && self) {
+    if (NSaveDialog->ExecuteEx(CustomizeShowTopMost) && alive) {
         mmRecvFile->setText(NSaveDialog->FileName());
         mmRecvFile->setFocus();
     }
     // The offer ended while the dialog was open; its error waited for the dialog to close.
     // One that gave way has said so already.
-    if (!self || SocketNo() != 0 || PrGaveWay)
+    if (!alive || SocketNo() != 0 || PrGaveWay)
         return;
     StatusTextSet(kStatusFailed);
     MessageBoxShow(FileRecvErrorText(FileRecvErrorClosed), ApplicationTitle, MessageBox::MB_ICONWARNING);
-    if (!self)
+    if (!alive)
         return;
     close();
 }
@@ -249,19 +250,19 @@ void TFileRecvForm::btRecvClick()
         return;
     }
     // A question runs the event loop: an error may end and free the window meanwhile.
-    const QPointer<TFileRecvForm> self(this);
+    const TLivenessWatch alive(this);
     const QString sFolder = FileRecvFolder(sPath);
     if (!QFileInfo(sFolder).isDir()) {
         // An offer that ended while the question was open needs no folder.
         if (MessageBoxShow(kCreateFolder, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONINFORMATION) != MessageBox::IDYES ||
-            !self || SocketNo() == 0)
+            !alive || SocketNo() == 0)
             return;
         // A folder that cannot be made shows as the engine's file error when the reception starts.
         QDir().mkpath(sFolder);
     }
     // The offer may have ended while a question was open.
-    if (!self || SocketNo() == 0 || PrAccepted)
+    if (!alive || SocketNo() == 0 || PrAccepted)
         return;
     // The engine makes the file new and says when something is there already: the
     // question is asked about what is there now, a reception that ended meanwhile included.
@@ -271,12 +272,12 @@ void TFileRecvForm::btRecvClick()
         if (MessageBoxShow(kOverwrite, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=
                 MessageBox::IDYES ||
-            !self || SocketNo() == 0)
+            !alive || SocketNo() == 0)
             return;
         result = Engine().FileRecvAccept(SocketNo(), sPath, true);
     }
     // Not accepted: the offer has gone, and its error, if any, has reached this window.
-    if (result != TResult::Accepted || !self)
+    if (result != TResult::Accepted || !alive)
         return;
     PrAccepted = true;
     {

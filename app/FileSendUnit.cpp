@@ -6,6 +6,7 @@
 #include "EngineEvents.h"
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
+#include "LivenessToken.h"
 #include "MarkLabel.h"
 #include "MemoEx.h"
 #include "MessageBox.h"
@@ -149,7 +150,8 @@ TFileSendForm::~TFileSendForm()
 void TFileSendForm::sbFileSearchClick()
 {
     NOpenDialog->SetInitialDir(mmSendFile->text());
-    if (!NOpenDialog->ExecuteEx(CustomizeShowTopMost))
+    const TLivenessWatch alive(this);
+    if (!NOpenDialog->ExecuteEx(CustomizeShowTopMost) || !alive)
         return;
     mmSendFile->setText(NOpenDialog->FileName());
     mmSendFile->setFocus();
@@ -171,13 +173,13 @@ void TFileSendForm::btSendClick()
         return;
     }
     // The questions run the event loop: the program's close may free the window meanwhile.
-    const QPointer<TFileSendForm> self(this);
-    if (!UnsendableSettle(mmSendComment, QStringLiteral("コメント")) || !self)
+    const TLivenessWatch alive(this);
+    if (!UnsendableSettle(mmSendComment, QStringLiteral("コメント")) || !alive)
         return;
     if (engine.PeerAbsent(PrMachine, PrMachineDiscrimination) &&
         (MessageBoxShow(FileSendAbsenceQuestion(), ApplicationTitle,
                         MessageBox::MB_YESNO | MessageBox::MB_ICONINFORMATION) != MessageBox::IDYES ||
-         !self))
+         !alive))
         return;
     btCancel->setFocus();
     InputsEnable(false);
@@ -185,7 +187,7 @@ void TFileSendForm::btSendClick()
                                           PrMachine, PrMachineDiscrimination);
     if (iSocketNo == 0) {
         MessageBoxShow(FileSendFailedText(), ApplicationTitle, MessageBox::MB_ICONWARNING);
-        if (self)
+        if (alive)
             InputsEnable(true);
         return;
     }

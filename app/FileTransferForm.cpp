@@ -2,6 +2,7 @@
 
 #include "FileTransferEngine.h"
 #include "FileWindowRules.h"
+#include "LivenessToken.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "PeerText.h"
@@ -147,7 +148,11 @@ bool TFileTransferForm::TransferKept(const QString& sQuestion)
 {
     if (SocketNo() == 0)
         return false;
+    const TLivenessWatch alive(this);
     const bool bCancel = AskYes(sQuestion, YesNoQuestionNoDefault);
+    // Gone meanwhile, the window leaves its close nothing to do.
+    if (!alive)
+        return true;
     // A transfer that ended while the question was open leaves nothing to keep the window for.
     return !bCancel && SocketNo() != 0;
 }

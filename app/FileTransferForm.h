@@ -46,7 +46,8 @@ protected:
     void ProgressFlush();
     // A minimised window comes back to normal and to the front, for an end or an error.
     void Foreground();
-    // Asked on closing while a transfer runs: true when the user keeps it, and it still runs.
+    // Asked on closing while a transfer runs: true when the user keeps it, and it still runs,
+    // or when the window went while the question was open.
     bool TransferKept(const QString& sQuestion);
     // The last word of a transfer: to the front with the status and a box of the
     // text, when there is one; the window closes once its box is answered (at once

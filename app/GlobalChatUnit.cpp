@@ -3,6 +3,7 @@
 #include "AppTexts.h"
 #include "EditEx.h"
 #include "IniFile.h"
+#include "LivenessToken.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
 #include "MessageBoxes.h"
@@ -181,8 +182,10 @@ TGlobalChatForm::TGlobalChatForm(const TWindowServicesRef& services)
 
 TGlobalChatForm::~TGlobalChatForm()
 {
+    // Its reference is cleared as it begins to go.
+    const bool bCurrent = GlobalChatForm == this;
     FormDestroy();
-    if (!prBrowser && GlobalChatForm == this)
+    if (!prBrowser && bCurrent)
         MainWindowCheck(false);
 }
 
@@ -245,9 +248,12 @@ void TGlobalChatForm::BrowserBecome()
 {
     // The new chat window opens where this one is, as this one is.
     IniFile ini(SettingsFileName());
+    const TLivenessWatch alive(this);
     if (!(WindowPlacementWrite(ini, SettingsSection(), this) &&
           AlphaBlendWrite(ini, SettingsSection(), tbAlphaBlend->value())))
         SettingsSaveErrorShow();
+    if (!alive)
+        return;
     BrowserWindows.removeAll(nullptr);
     BrowserWindows.append(this);
 
@@ -294,8 +300,11 @@ void TGlobalChatForm::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     FAsking = true;
+    const TLivenessWatch alive(this);
     const int iAnswer =
         MessageBoxShow(kLogoutQuestion, ApplicationTitle, MessageBox::MB_YESNO | MessageBox::MB_ICONQUESTION);
+    if (!alive)
+        return;
     FAsking = false;
     // The time-out came while the question was open, and the log-out is over.
     if (PrReleasing) {
@@ -342,7 +351,7 @@ bool GlobalChatFormExists()
 
 void GlobalChatFormRelease()
 {
-    delete GlobalChatForm;
+    WindowRelease(GlobalChatForm);
     for (const QPointer<TGlobalChatForm>& browser : std::exchange(BrowserWindows, {}))
-        delete browser.data();
+        WindowRelease(browser.data());
 }

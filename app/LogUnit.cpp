@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "EditEx.h"
+#include "LivenessToken.h"
 #include "LogFile.h"
 #include "LogIndex.h"
 #include "LogTableView.h"
@@ -96,7 +97,7 @@ void LogFormShow()
 
 void LogFormRelease()
 {
-    delete LogForm;
+    WindowRelease(LogForm);
 }
 
 TLogForm::TLogForm() : TCommonForm(TWindowKind::Log, kDesignSize)
@@ -320,7 +321,8 @@ void TLogForm::btRefreshClick()
 
 void TLogForm::btAllDeleteClick()
 {
-    if (!AskYes(kDeleteQuestion, YesNoQuestionNoDefault))
+    const TLivenessWatch alive(this);
+    if (!AskYes(kDeleteQuestion, YesNoQuestionNoDefault) || !alive)
         return;
     // The records written before the question go with the rest.
     LogWriteThen(this, [this] { LogDelete(); });

@@ -55,6 +55,9 @@ void TMainForm::BroadcastRelogin(const QString& sBroadcastIP)
     LoggedOutState();
     if (CustomizeReloginMessage)
         MessageBoxShow(kReloginNotice, ApplicationTitle, MessageBox::MB_ICONINFORMATION);
+    // The program's end may have come while the notice was open: it stays logged out.
+    if (PrClosing)
+        return;
     PVN->SetBroadcastIP(sBroadcastIP);
     if (!LoginOrUndo()) {
         MessageBoxShow(MainLoginErrorText, ApplicationTitle, MessageBox::MB_ICONWARNING);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSet>
+#include <QWidget>
 
 int MessageBoxShow(const QString& sText, const QString& sCaption, int iFlags)
 {
@@ -72,4 +73,17 @@ void SettingsSaveErrorTell(const QString& sFileName)
 void SettingsSaveErrorsForget()
 {
     SettingsSaveErrorsTold().clear();
+}
+
+void WindowRelease(QObject* window)
+{
+    if (window == nullptr)
+        return;
+    if (MessageBox::OpenLoops() == 0) {
+        delete window;
+        return;
+    }
+    if (auto* widget = qobject_cast<QWidget*>(window))
+        widget->hide();
+    MessageBox::WhenNoBoxOpen(window, [window] { window->deleteLater(); });
 }

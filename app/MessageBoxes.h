@@ -30,3 +30,8 @@ void SettingsSaveErrorShow();
 void SettingsSaveErrorTell(const QString& sFileName);
 // Forgets what was told, as at the program's start (tests).
 void SettingsSaveErrorsForget();
+// Frees a window for its release (the program's end frees them so): at once, or,
+// while a box's loop runs, hidden now and freed once the boxes have returned, so
+// that neither the window's routine waiting for the answer nor the toolkit's code
+// under that routine runs on a freed window.
+void WindowRelease(QObject* window);

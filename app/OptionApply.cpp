@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "IniFile.h"
+#include "LivenessToken.h"
 #include "MessageBoxes.h"
 #include "OptionControls.h"
 #include "OptionUnit.h"
@@ -67,6 +68,8 @@ bool TOptionForm::UnsendableSettled(const TOptionEntries& entries)
 
 void TOptionForm::btUpdateClick()
 {
+    // Each box below, and the followers of the settings store, run the program's loop.
+    const TLivenessWatch alive(this);
     PrClose = false;
     // Ports from the command line are shown, not the user's to fix: only edited ones are checked.
     const TOptionEntries entries{edHandleName->text(), &PrAbsenceMessage,
@@ -86,6 +89,8 @@ void TOptionForm::btUpdateClick()
         SettingsStore().FilesMoveAnnounce();
         if (const auto warning = MultiUserSwitch(bMultiUser, LoginUserName())) {
             Warn(*warning);
+            if (!alive)
+                return;
             PrMultiUserQuiet = true;
             cbCustomizeMultiUser->setChecked(!bMultiUser);
             PrMultiUserQuiet = false;
@@ -111,8 +116,10 @@ void TOptionForm::btUpdateClick()
 
     // This window follows the store too, for its own stays on top (SettingsApplied).
     const TSettingsChange change = store.Publish();
-    // What the main window changed of its place stays behind this window.
-    if (change.Has(CustomizeTaskTray) || change.Has(CustomizeTaskBar) || change.Has(CustomizeShowTopMost))
+    // What the main window changed of its place stays behind this window. The
+    // settings taken are written whether the window is still there or not.
+    if (alive &&
+        (change.Has(CustomizeTaskTray) || change.Has(CustomizeTaskBar) || change.Has(CustomizeShowTopMost)))
         WindowForeground(this);
 
     IniFile ini(SettingsFileName());
@@ -123,5 +130,7 @@ void TOptionForm::btUpdateClick()
                         (NetworkPort && (change.Has(NetworkPortNo) || change.Has(NetworkFTPPortNo)))))
         Inform(kPortNote);
     store.End();
+    if (!alive)
+        return;
     btUpdate->setEnabled(false);
 }

@@ -5,6 +5,7 @@
 #include "AppTexts.h"
 #include "EventSound.h"
 #include "FolderDialog.h"
+#include "LivenessToken.h"
 #include "MessageBoxes.h"
 #include "NoticeUnit.h"
 #include "OpenDialogEx.h"
@@ -174,11 +175,14 @@ void TOptionForm::cbCustomizeMultiUserClick()
 {
     if (!PrMultiUserQuiet) {
         const bool bChecked = cbCustomizeMultiUser->isChecked();
+        const TLivenessWatch alive(this);
         bool bKeep = true;
         if (bChecked && WindowsUserName.isEmpty())
             bKeep = AskYes(kMultiUserOnQuestion);
         else if (!bChecked && !WindowsUserName.isEmpty())
             bKeep = AskYes(kMultiUserOffQuestion);
+        if (!alive)
+            return;
         if (!bKeep) {
             PrMultiUserQuiet = true;
             cbCustomizeMultiUser->setChecked(!bChecked);
@@ -239,12 +243,12 @@ void TOptionForm::InputDialogRun(TOptionInputForm& dialog, bool bModal,
     setEnabled(false);
     PrDialog = &dialog;
     DialogPlace(&dialog);
-    const QPointer<TOptionForm> self(this);
+    const TLivenessWatch alive(this);
     if (bModal)
         dialog.exec();
     else
         dialog.RunWithLoop();
-    if (!self)
+    if (!alive)
         return;
     if (dialog.PrOkFlag)
         focus = accepted();
@@ -301,7 +305,8 @@ void TOptionForm::btAbsenceRenameClick()
 void TOptionForm::btAbsenceDeleteClick()
 {
     const int i = cbAbsence->currentIndex();
-    if (i < 0 || !AskYes(cbAbsence->itemText(i) + kAbsenceDeleteQuestion))
+    const TLivenessWatch alive(this);
+    if (i < 0 || !AskYes(cbAbsence->itemText(i) + kAbsenceDeleteQuestion) || !alive)
         return;
     for (int k = i; k < AbsenceMessageCount - 1; ++k)
         PrAbsenceMessage[size_t(k)] = PrAbsenceMessage[size_t(k + 1)];
@@ -339,7 +344,8 @@ void TOptionForm::btNoticeShowTestClick()
 
 void TOptionForm::btNetworkDeleteClick()
 {
-    if (!AskYes(kNetworkDeleteQuestion))
+    const TLivenessWatch alive(this);
+    if (!AskYes(kNetworkDeleteQuestion) || !alive)
         return;
     for (int i = lbNetworkList->count() - 1; i >= 0; --i)
         if (lbNetworkList->item(i)->isSelected())
@@ -359,7 +365,8 @@ void TOptionForm::sbCustomizeSoundSearchClick(int n)
 {
     QLineEdit* field = edCustomizeSoundFile[size_t(n - 1)];
     NOpenDialog->SetInitialDir(field->text());
-    if (!NOpenDialog->ExecuteEx(CustomizeShowTopMost))
+    const TLivenessWatch alive(this);
+    if (!NOpenDialog->ExecuteEx(CustomizeShowTopMost) || !alive)
         return;
     field->setText(NOpenDialog->FileName());
     field->setFocus();
@@ -367,7 +374,8 @@ void TOptionForm::sbCustomizeSoundSearchClick(int n)
 
 void TOptionForm::sbCustomizeFileSaveSetPathClick()
 {
-    if (!NSF->ExecuteEx(CustomizeShowTopMost))
+    const TLivenessWatch alive(this);
+    if (!NSF->ExecuteEx(CustomizeShowTopMost) || !alive)
         return;
     edCustomizeFileSaveSetPath->setText(NSF->Path());
     edCustomizeFileSaveSetPath->setFocus();
@@ -377,10 +385,12 @@ void TOptionForm::sbCustomizeFileSaveSetPathClick()
 
 void TOptionForm::btOkClick()
 {
+    // The apply's boxes run the program's loop, whose end frees this window.
+    const TLivenessWatch alive(this);
     PrClose = true;
     if (btUpdate->isEnabled())
         btUpdateClick();
-    if (PrClose)
+    if (alive && PrClose)
         close();
 }
 

@@ -1,6 +1,7 @@
 #include "OptionUnit.h"
 
 #include "HelpFile.h"
+#include "MessageBoxes.h"
 #include "OptionControls.h"
 #include "PageControlEx.h"
 #include "ParvaneNetwork.h"
@@ -67,7 +68,7 @@ void OptionFormShow(const TOptionOwner& owner)
 
 void OptionFormRelease()
 {
-    delete OptionForm;
+    WindowRelease(OptionForm);
 }
 
 // ---------------------------------------------------------------- creation

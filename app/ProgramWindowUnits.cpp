@@ -168,4 +168,5 @@ void TProgramWindowUnits::SingleWindowsRelease()
     // Before the main window goes, so the options window's teardown finds it closing.
     OptionFormRelease();
     RecvFormRelease();
+    MouseAnimationsRelease();
 }

@@ -3,6 +3,7 @@
 #include "AppTexts.h"
 #include "EditEx.h"
 #include "EngineEvents.h"
+#include "LivenessToken.h"
 #include "LoginUserTable.h"
 #include "MainWindowEvents.h"
 #include "MessageBox.h"
@@ -105,7 +106,7 @@ void RecvFormShow(const TWindowServicesRef& services)
 
 void RecvFormRelease()
 {
-    delete RecvForm;
+    WindowRelease(RecvForm);
 }
 
 // ---------------------------------------------------------------- the window
@@ -244,8 +245,10 @@ void TRecvForm::btLetterOpenClick()
         return;
     if (!LetterPasswordRight(PrView == TRecvView::SealedPassword, neLetterPassword->text(),
                              SecurityLetterPassword)) {
+        const TLivenessWatch alive(this);
         MessageBoxShow(WrongPasswordText, ApplicationTitle, MessageBox::MB_ICONWARNING);
-        neLetterPassword->setFocus();
+        if (alive)
+            neLetterPassword->setFocus();
         return;
     }
     PrView = TRecvView::Open;

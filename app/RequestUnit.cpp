@@ -1,5 +1,6 @@
 #include "RequestUnit.h"
 
+#include "MessageBoxes.h"
 #include "WebServer.h"
 
 TRequestForm::TRequestForm()
@@ -16,5 +17,5 @@ void RequestFormShow()
 
 void RequestFormRelease()
 {
-    delete RequestForm;
+    WindowRelease(RequestForm);
 }

@@ -1,6 +1,7 @@
 #include "SendUnit.h"
 
 #include "AppTexts.h"
+#include "LivenessToken.h"
 #include "LoginUserTable.h"
 #include "MainWindowEvents.h"
 #include "MemoEx.h"
@@ -157,9 +158,13 @@ void TSendForm::btSendClick(bool bLetter)
         }
         versions.push_back(iVersion);
     }
+    // The check's boxes and the failures' run the program's loop, whose end frees this window.
+    const TLivenessWatch alive(this);
     const TSendCheckResult check = SendCheck(
         pvn != nullptr && pvn->LoginStates(), MessageText(), bLetter, versions,
-        [this](const QString& sText, int iFlags) { return MessageBoxShow(sText, ApplicationTitle, iFlags); });
+        [](const QString& sText, int iFlags) { return MessageBoxShow(sText, ApplicationTitle, iFlags); });
+    if (!alive)
+        return;
     if (check.bChanged)
         SetMessageText(check.sText);
     if (check.Result != TSendCheck::Send) {
@@ -169,23 +174,29 @@ void TSendForm::btSendClick(bool bLetter)
             mmSendMessage->setFocus();
         return;
     }
-    // The log names only the targets the message went out to.
+    // The log names only the targets the message went out to; what went out is logged
+    // also when the window goes while a failure is told.
+    const std::vector<TSendTarget> targets = PrTargets;
+    const std::vector<std::optional<QString>> handles = PrTargetHandles;
+    const TWindowServicesRef services = PrServices;
     std::vector<std::optional<QString>> sentHandles;
-    for (size_t i = 0; i < PrTargets.size(); ++i) {
-        const TSendTarget& target = PrTargets[i];
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const TSendTarget& target = targets[i];
         if (pvn->MessageSend(check.sText, target.sMachine, target.sDiscrimination, bLetter).isEmpty()) {
             MessageBoxShow(SendFailedText(target.sMachine, target.sDiscrimination), ApplicationTitle,
                            MessageBox::MB_ICONWARNING);
             continue;
         }
-        sentHandles.push_back(PrTargetHandles[i]);
+        sentHandles.push_back(handles[i]);
     }
     // Nothing went out, and the boxes said why: the window keeps the text for another try.
-    if (sentHandles.empty() && !PrTargets.empty())
+    if (sentHandles.empty() && !targets.empty())
         return;
-    if (CustomizeLog && !sentHandles.empty() && PrServices->Windows)
-        PrServices->Windows->LogWrite(LogKindMessageSend, pvn->HandleName(), HandleNamesText(sentHandles),
-                                      check.sText);
+    if (CustomizeLog && !sentHandles.empty() && services->Windows)
+        services->Windows->LogWrite(LogKindMessageSend, pvn->HandleName(), HandleNamesText(sentHandles),
+                                    check.sText);
+    if (!alive)
+        return;
     if (CustomizeSendHide && PrServices->Main)
         emit PrServices->Main->HideAfterSendAsked();
     close();

@@ -2,11 +2,11 @@
 
 #include "AnsiCodePage.h"
 #include "AppTexts.h"
+#include "LivenessToken.h"
 #include "MessageBoxes.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QStringList>
 #include <QTextCursor>
 
@@ -101,7 +101,7 @@ template <class Edit> bool Settle(Edit* edit, const QString& sWhere)
     if (sQuestion.isEmpty())
         return true;
     // The box runs the event loop: the edit's window may go meanwhile.
-    const QPointer<Edit> alive(edit);
+    const TLivenessWatch alive(edit);
     const bool bYes =
         MessageBoxShow(sQuestion, ApplicationTitle, UnsendableQuestionFlags) == MessageBox::IDYES;
     if (!alive)

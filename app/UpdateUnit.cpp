@@ -251,8 +251,11 @@ void TUpdateForm::Check(const QString& sAnswer)
     sbText->setText(UpdateStatusText(QDateTime::currentDateTime()));
 
     IniFile ini(SettingsFileName());
+    const TLivenessWatch alive(this);
     if (!SettingsWriteLastCheck(ini, QDate::currentDate()))
         SettingsSaveErrorShow();
+    if (!alive)
+        return;
 
     switch (puAuto) {
     case TUpdateFormShowType::stShow:
@@ -307,5 +310,5 @@ void UpdateFormStartCheck()
 
 void UpdateFormRelease()
 {
-    delete UpdateForm;
+    WindowRelease(UpdateForm);
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <memory>
@@ -64,7 +65,8 @@ protected:
     {
         if (event->type() != QEvent::ContextMenu)
             return false;
-        const std::unique_ptr<QMenu> menu(FEdit->createStandardContextMenu());
+        // The menu is the edit's child: a window freed while it is open takes it along.
+        const QPointer<QMenu> menu(FEdit->createStandardContextMenu());
         // The text edits name the item; the line edit's is known by its shortcut alone.
         const QString sShortcut =
             u'\t' + QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText);
@@ -73,6 +75,8 @@ protected:
                 action->setText(kSelectAllItem + sShortcut);
         }
         menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        // Nothing of the filter, which went with its edit if the window did.
+        delete menu.data();
         return true;
     }
 

@@ -19,10 +19,15 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::Hide || FDialog == nullptr)
+        if (event->type() != QEvent::Hide)
+            return false;
+        // A dialog freed while it shows (its window went) hides as it is taken down,
+        // when it is a file dialog no more.
+        const auto* dialog = qobject_cast<const QFileDialog*>(FDialog.data());
+        if (dialog == nullptr)
             return false;
         // The dialog sets its completer on the name edit, and may set it again.
-        for (auto* edit : FDialog->findChildren<QLineEdit*>()) {
+        for (auto* edit : dialog->findChildren<QLineEdit*>()) {
             if (QCompleter* completer = edit->completer();
                 completer != nullptr && completer->popup() != nullptr)
                 completer->popup()->hide();
@@ -31,7 +36,7 @@ protected:
     }
 
 private:
-    QPointer<QFileDialog> FDialog;
+    QPointer<QObject> FDialog;
 };
 
 } // namespace

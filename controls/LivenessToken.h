@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <memory>
 #include <utility>
 
@@ -29,4 +31,19 @@ public:
 
 private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+// The same question asked by a routine of a window that runs a nested loop (a
+// message box, a dialog, a menu): the whole program runs meanwhile, and the
+// program's end frees the windows it finds. Made before the loop; once the loop
+// has returned and this says the window went, the routine returns at once and
+// reads nothing of it, nor anything it took from it before.
+class TLivenessWatch {
+public:
+    explicit TLivenessWatch(QObject* window) : FWindow(window) {}
+
+    explicit operator bool() const { return !FWindow.isNull(); }
+
+private:
+    QPointer<QObject> FWindow;
 };

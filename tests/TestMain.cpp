@@ -35,6 +35,11 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+#ifdef PV_TEST_GUI
+    // As the program has it: a test's last window that closes as its program ends
+    // would otherwise leave a quit behind, which ends every loop of the tests after it.
+    QApplication::setQuitOnLastWindowClosed(false);
+#endif
     testing::InitGoogleMock(&argc, argv);
     return CiResult(RUN_ALL_TESTS());
 }

@@ -2,6 +2,7 @@
 #include "AnimationUnit.h"
 
 #include "ExtraAnimationUnit.h"
+#include "ProgramWindowUnits.h"
 #include "WaitUntil.h"
 
 #include <QApplication>
@@ -174,6 +175,19 @@ bool AllFreed(const QList<QPointer<QWidget>>& windows)
             return std::all_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return !w; });
         },
         5000);
+}
+
+// The program ends while an animation of each kind still runs: the program's close
+// frees them, as nothing would once its loop has returned.
+TEST(AnimationWindowTest, AnimationsStillRunningGoWithTheProgramsClose)
+{
+    MouseAnimationStart(AnimationKindCircle);
+    MouseAnimationStart(AnimationKindComet);
+    const QList<QPointer<QWidget>> running = ShownAnimations();
+    ASSERT_EQ(running.size(), 2);
+    TProgramWindowUnits().SingleWindowsRelease();
+    for (const QPointer<QWidget>& window : running)
+        EXPECT_TRUE(window.isNull());
 }
 
 // A burst of arrivals runs no more animations at once than the limit: the

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -73,6 +74,25 @@ TEST_F(LogIndexTest, TheNewestRecordsComeFirstAndEveryRecordReadsWhole)
     ASSERT_EQ(part->Count(), 100);
     EXPECT_TRUE(SameRecord(part->At(0), expected[100]));
     EXPECT_TRUE(SameRecord(part->At(99), expected[199]));
+}
+
+// The records found reach the index on its owner's thread, where the window reads
+// them, never from the reading thread: the window is told through its event loop.
+TEST_F(LogIndexTest, RecordsAreTakenOnTheOwnersThread)
+{
+    QByteArray log;
+    for (int i = 0; log.size() < 3'000'000; ++i)
+        log += LogRecordBytes(i % 4, QStringLiteral("花子"), QStringLiteral("太郎"),
+                              QStringLiteral("%1件目").arg(i), kWhen);
+    Store(log);
+    TLogIndex index;
+    QList<QThread*> told;
+    QObject::connect(&index, &TLogIndex::Found, [&told] { told << QThread::currentThread(); });
+    QObject::connect(&index, &TLogIndex::Ended, [&told] { told << QThread::currentThread(); });
+    ASSERT_EQ(ReadAll(index), std::optional<bool>(true));
+    ASSERT_GE(told.size(), 3);
+    for (QThread* thread : told)
+        EXPECT_EQ(thread, QThread::currentThread());
 }
 
 TEST_F(LogIndexTest, AMissingLogHasNoRecordsAndAFolderCannotBeRead)

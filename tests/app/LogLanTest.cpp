@@ -25,8 +25,9 @@ constexpr qint64 kLogBytes = 100'000'000;
 constexpr int kMessages = 100;
 // Five a second for twenty seconds: a busy office, faster than one rewrite of a long log.
 constexpr int kGapMs = 200;
-// The program itself with its windows, far below the log it writes to.
-constexpr qint64 kPeakKiB = 120 * 1024;
+// The program itself with its windows, far below the log it writes to. Under the
+// sanitizers' allocator it measured 165 MiB: its red zones and what it keeps freed.
+constexpr qint64 kPeakKiB = (TestSupport::AddressSanitized ? 200 : 120) * 1024;
 
 QString Text(int i)
 {
@@ -131,7 +132,9 @@ TEST_F(LogLan, TheViewerOnALongLogLetsEveryMessageBeAnsweredAndLogged)
     constexpr int kViewerGapMs = 250;
     // Loose: the benchmark measures the real figure.
     constexpr int kReceiptWithinMs = 1000;
-    constexpr qint64 kViewerPeakKiB = 150 * 1024;
+    // The viewer frees what it has laid out as it pages, which the sanitizers'
+    // allocator keeps out of use up to its quarantine's 256 MiB: 535 MiB measured there.
+    constexpr qint64 kViewerPeakKiB = (TestSupport::AddressSanitized ? 640 : 150) * 1024;
     const QString kViewer = QStringLiteral("^ログビューア - Parvane 2$");
     ASSERT_FALSE(FCopy.Focus(QStringLiteral("^Parvane 2$")).isEmpty());
     const qint64 iDroppedBefore = FLan.UdpReceiveBufferErrors(0);

@@ -13,7 +13,9 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextTable>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -309,6 +311,93 @@ TEST_F(LogTableViewTest, ARowTallerThanTheViewCanBeReadToItsEnd)
     Key(&FView, Qt::Key_Home);
     EXPECT_EQ(FView.TopRow(), 0);
     EXPECT_EQ(FView.TopOffset(), 0);
+}
+
+// A source as the log's index is one: its records come in while the view shows
+// them, each read from the file when asked for. It counts the reads of each record
+// on the view's thread and notes any read made on another.
+class TWatchedRecords : public TLogRecords {
+public:
+    TWatchedRecords(QList<TLogRecord> records, int iFound)
+        : FAll(std::move(records)), FFound(iFound), FReads(FAll.size(), 0)
+    {
+    }
+    int Count() const override { return FFound; }
+    TLogRecord At(int i) const override
+    {
+        if (QThread::currentThread() != FOwner)
+            FReadElsewhere = true;
+        else
+            ++FReads[i];
+        return FAll[i];
+    }
+    std::shared_ptr<const TLogRecords> Part(int iFrom, int iTo) const override
+    {
+        return std::make_shared<TLogRecordList>(FAll.mid(iFrom, iTo - iFrom));
+    }
+    void Found(int iFound) { FFound = iFound; }
+    int Reads(int i) const { return FReads[i]; }
+    bool ReadElsewhere() const { return FReadElsewhere; }
+
+private:
+    const QList<TLogRecord> FAll;
+    int FFound;
+    QThread* const FOwner = QThread::currentThread();
+    mutable QList<int> FReads;
+    mutable std::atomic<bool> FReadElsewhere{false};
+};
+
+// Paging through a log of years keeps no more of it than the rows near the view:
+// a row long out of sight is read from the log again when it comes back.
+TEST_F(LogTableViewTest, RowsLongOutOfSightAreNotKept)
+{
+    constexpr int kRecords = 3000;
+    const auto source = std::make_shared<TWatchedRecords>(LargeLog(kRecords), kRecords);
+    FView.SetSource(source);
+    FView.Row(1);
+    const int iReadsAtFirst = source->Reads(0);
+    ASSERT_GE(iReadsAtFirst, 1);
+    FView.setFocus();
+    while (FView.TopRow() < FView.RowCount() - 20) {
+        const int iTop = FView.TopRow();
+        Key(&FView, Qt::Key_PageDown);
+        ASSERT_GT(FView.TopRow(), iTop);
+    }
+    Key(&FView, Qt::Key_Home);
+    FView.Row(1);
+    EXPECT_GT(source->Reads(0), iReadsAtFirst);
+}
+
+// All of the log is selected while it is still being read: the records found after
+// the selection are selected with the rest, and copied with it.
+TEST_F(LogTableViewTest, ASelectAllWhileTheLogIsReadReachesTheRecordsFoundAfterIt)
+{
+    QList<TLogRecord> records = LargeLog(5);
+    records[4].sText = QStringLiteral("後から見つかった記録");
+    const auto source = std::make_shared<TWatchedRecords>(records, 3);
+    FView.SetSource(source);
+    FView.SelectAll();
+    source->Found(5);
+    FView.RecordsAdded();
+    EXPECT_TRUE(FView.SelectedText().contains(QStringLiteral("後から見つかった記録")));
+    EXPECT_TRUE(Copied(FView, [this] { FView.Copy(); }).contains(QStringLiteral("後から見つかった記録")));
+}
+
+// A copy reads the records it was given on its own thread, never the view's source,
+// which a refresh replaces and a reading thread grows meanwhile.
+TEST_F(LogTableViewTest, ACopyReadsOnlyThePartItWasGiven)
+{
+    const QList<TLogRecord> records = LargeLog(3000);
+    const auto source = std::make_shared<TWatchedRecords>(records, int(records.size()));
+    FView.SetSource(source);
+    FView.SelectAll();
+    QApplication::clipboard()->clear();
+    FView.Copy();
+    // A refresh while the copy is under way.
+    FView.SetSource(std::make_shared<TLogRecordList>(LargeLog(2)));
+    EXPECT_TRUE(TestSupport::WaitUntil([this] { return !FView.Copying(); }));
+    EXPECT_FALSE(source->ReadElsewhere());
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("2999件目の連絡です。")));
 }
 
 } // namespace

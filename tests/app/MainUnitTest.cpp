@@ -23,6 +23,7 @@
 #include "MessageProbe.h"
 #include "NoticeUnit.h"
 #include "OptionUnit.h"
+#include "OwnProcess.h"
 #include "PeerProcess.h"
 #include "ProgramFolders.h"
 #include "RealBoxes.h"
@@ -1702,6 +1703,11 @@ TEST_F(MainFormTest, HelpAndWebChatCommandsReachTheirWindows)
 
 TEST_F(MainFormTest, IdleProgramLoadsNoBrowserEngine)
 {
+    // A browser that an earlier test of the process made has loaded the engine.
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcess());
+        return;
+    }
     // The check at start is due, but with no server it sends nothing and makes no window.
     qunsetenv("PARVANE_WEB_BASE");
     WriteIni("[Option]\r\nCustomizeStartLogin=1\r\n");

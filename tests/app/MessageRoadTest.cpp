@@ -235,6 +235,8 @@ TEST(MessageRoadTest, CharactersTheCodePageLacksAreAskedAboutByKeyboardAlone)
     ASSERT_TRUE(taro.WaitGone(kSend));
     ASSERT_TRUE(TestSupport::PollFor([&] { return hanako.Log().size() == 2; }, 15000, 100));
     EXPECT_EQ(hanako.Log()[0].sText, QStringLiteral("caf?"));
+    // The sender writes its own record on its log's thread, in its own time.
+    ASSERT_TRUE(TestSupport::PollFor([&] { return taro.Log().size() == 2; }, 15000, 100));
     EXPECT_EQ(taro.Log()[0].sText, QStringLiteral("caf?"));
 }
 

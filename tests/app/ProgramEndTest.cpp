@@ -5,6 +5,7 @@
 #include "ProgramEnd.h"
 
 #include "ChatUnit.h"
+#include "EditEx.h"
 #include "FileRecvUnit.h"
 #include "FileSendUnit.h"
 #include "FileWindowFakes.h"
@@ -13,20 +14,30 @@
 #include "LogUnit.h"
 #include "MainFormFixture.h"
 #include "MessageRecvQueue.h"
+#include "OptionInputForm.h"
 #include "OptionUnit.h"
 #include "PeerProcess.h"
 #include "RealBoxes.h"
 #include "RecordingWindows.h"
+#include "RecvUnit.h"
 #include "SendUnit.h"
+#include "Settings.h"
+#include "UserName.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -38,14 +49,67 @@
 namespace {
 
 // A window brought to where it asks, and the step that asks: the step waits in
-// the question's box until the box is answered or the program ends.
+// the question's box (or dialog) until it is answered or the program ends.
 struct TAskingCase {
     const char* name;
-    // The start of the question's text.
+    // The start of the question's text, or of the dialog's title.
     const char* question;
     std::function<void(TMainForm&)> setup;
     std::function<void(TMainForm&)> ask;
+    // Run as the signal goes, to undo what the setup did that the program's end must not meet.
+    std::function<void()> atTheSignal = {};
 };
+
+// What each box, dialog or menu that is open now asks: a box's text, a dialog's
+// title, "menu " and a menu's name.
+QStringList OpenQuestions()
+{
+    QStringList questions;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(window))
+            questions << box->text();
+        else if (qobject_cast<QDialog*>(window) != nullptr)
+            questions << window->windowTitle();
+        else if (qobject_cast<QMenu*>(window) != nullptr)
+            questions << QStringLiteral("menu ") + window->objectName();
+    }
+    return questions;
+}
+
+// The settings file, which a case makes read-only and the signal writable again.
+QString IniFileName()
+{
+    return ProgramDirectory + QStringLiteral("Parvane2.INI");
+}
+
+void IniReadOnly()
+{
+    IniFile(IniFileName()).WriteString(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("1"));
+    QFile::setPermissions(IniFileName(),
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+void IniWritable()
+{
+    QFile::setPermissions(IniFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+// A step that fills the input dialog the options window opens and presses its OK,
+// once the dialog is there.
+void InputDialogAnswers(const QString& sText)
+{
+    QTimer::singleShot(50, [sText] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TOptionInputForm*>(window); dialog && dialog->isVisible()) {
+                dialog->edInput->setText(sText);
+                dialog->btOkClick();
+                return;
+            }
+    });
+}
 
 void ChatEnter(TMainForm& form)
 {
@@ -96,6 +160,23 @@ std::function<void(TMainForm&)> SendWindowSends(const QString& sText)
     };
 }
 
+// An offer of the peer's small file, its receive window open.
+void OfferReceived(TMainForm& form)
+{
+    ASSERT_NE(Peer->Call(QStringLiteral("FileSend"), {SmallFile(), QStringLiteral("どうぞ"),
+                                                      form.PVN->MachineName(), QStringLiteral("Parvane2")}),
+              QStringLiteral("0"));
+    ASSERT_TRUE(WaitUntil([] { return FirstOf<TFileRecvForm>(FileRecvWindowList) != nullptr; }));
+}
+
+// A send-file window to the peer, with this file.
+void FileSendWindowOpen(TMainForm& form, const QString& sFile)
+{
+    form.Windows->FileSendFormShow(sFile, {QStringLiteral("Peer"), Peer->Get(QStringLiteral("MachineName")),
+                                           QStringLiteral("Parvane2")});
+    ASSERT_NE(FirstOf<TFileSendForm>(FileSendWindowList), nullptr);
+}
+
 const TAskingCase kAskingCases[] = {
     {"MainWindowCloseWithUnreadMessages", "閲覧していないメッセージがあります。",
      [](TMainForm&) {
@@ -129,6 +210,95 @@ const TAskingCase kAskingCases[] = {
          OptionForm->edHandleName->setText(QString::fromUtf8("José"));
      },
      [](TMainForm&) { OptionForm->btOkClick(); }},
+    {"OptionsHandleNameEmpty", "ハンドル名を入力してください。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->edHandleName->clear();
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
+    {"OptionsMultiUserQuestion", "以前、マルチユーザ機能を使用したことがある場合は", OptionsOpen,
+     [](TMainForm&) { OptionForm->cbCustomizeMultiUser->click(); }},
+    {"OptionsMultiUserFilesThatCannotMove", "設定ファイルの移行に失敗しました。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         IniFile(IniFileName())
+             .WriteString(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("1"));
+         const QString sTarget = ProgramDirectory + QStringLiteral("Parvane2 -%1-.INI").arg(LoginUserName());
+         QFile target(sTarget);
+         ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+         target.close();
+         ASSERT_TRUE(QFile::setPermissions(sTarget, QFileDevice::ReadOwner));
+         // Asked and answered yes here; the move fails at the apply.
+         OptionForm->cbCustomizeMultiUser->click();
+         ASSERT_TRUE(OptionForm->cbCustomizeMultiUser->isChecked());
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
+    {"OptionsSettingsThatCannotBeSaved", "設定を保存することができませんでした。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->edHandleName->setText(QStringLiteral("新しい名前"));
+         IniReadOnly();
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }, IniWritable},
+    {"OptionsOwnSettingsThatCannotBeSaved", "設定を保存することができませんでした。",
+     [](TMainForm& form) {
+         // In multi-user mode the options go to the user's own file, which alone is read-only.
+         WindowsUserName = LoginUserName();
+         FileBaseName = ProgramDirectory + QStringLiteral("Parvane2 -%1-").arg(WindowsUserName);
+         OptionsOpen(form);
+         ASSERT_TRUE(OptionForm->cbCustomizeMultiUser->isChecked());
+         OptionForm->edHandleName->setText(QStringLiteral("新しい名前"));
+         IniFile(SettingsFileName())
+             .WriteString(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("1"));
+         ASSERT_TRUE(QFile::setPermissions(SettingsFileName(), QFileDevice::ReadOwner));
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); },
+     [] { QFile::setPermissions(SettingsFileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner); }},
+    {"OptionsExtraAddressAddedWhileLoggedIn", "直接メッセージを送るアドレスが変更されたため",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->lbNetworkList->addItem(QStringLiteral("198.18.0.250"));
+         OptionForm->edHandleNameChange();
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
+    {"OptionsAwayKindInUseDeleted", "現在選択中の不在の種類が変更、または削除された為",
+     [](TMainForm& form) {
+         form.miOptionAbsenceClick(0);
+         ASSERT_TRUE(form.PVN->Absence());
+         OptionsOpen(form);
+         OptionForm->cbAbsence->setCurrentIndex(0);
+         OptionForm->btAbsenceDeleteClick();
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
+    {"OptionsPortsChanged", "ポート番号の設定は、Parvane 2を再起動後に有効になります。",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         if (!OptionForm->cbNetworkPort->isChecked())
+             OptionForm->cbNetworkPort->click();
+         OptionForm->edNetworkPortNo->setText(QStringLiteral("51500"));
+         OptionForm->edNetworkFTPPortNo->setText(QStringLiteral("52500"));
+     },
+     [](TMainForm&) { OptionForm->btOkClick(); }},
+    {"OptionsAwayKindAddDialog", "不在種類名追加 - Parvane 2", OptionsOpen,
+     [](TMainForm&) { OptionForm->btAbsenceAddClick(); }},
+    {"OptionsAwayKindRenameDialog", "不在種類名変更 - Parvane 2",
+     [](TMainForm& form) {
+         OptionsOpen(form);
+         OptionForm->cbAbsence->setCurrentIndex(0);
+     },
+     [](TMainForm&) { OptionForm->btAbsenceRenameClick(); }},
+    {"OptionsAwayKindNameCharactersTheCodePageLacks", "種類名に送信できない文字が含まれています。",
+     OptionsOpen,
+     [](TMainForm&) {
+         InputDialogAnswers(QString::fromUtf8("休憩\U0001F375"));
+         OptionForm->btAbsenceAddClick();
+     }},
+    {"OptionsAddressAddDialog", "アドレス追加 - Parvane 2", OptionsOpen,
+     [](TMainForm&) { OptionForm->btNetworkAddClick(); }},
+    {"OptionsSoundFileDialog", "Parvane 2 -サウンドファイル選択-", OptionsOpen,
+     [](TMainForm&) { OptionForm->sbCustomizeSoundSearchClick(1); }},
+    {"OptionsFolderDialog", "フォルダの参照", OptionsOpen,
+     [](TMainForm&) { OptionForm->sbCustomizeFileSaveSetPathClick(); }},
     {"OptionsAddressDelete", "選択されているアドレスを削除します。",
      [](TMainForm& form) {
          OptionsOpen(form);
@@ -136,6 +306,54 @@ const TAskingCase kAskingCases[] = {
          OptionForm->lbNetworkList->item(0)->setSelected(true);
      },
      [](TMainForm&) { OptionForm->btNetworkDeleteClick(); }},
+    {"ChatLineEmpty", "メッセージを入力してください。", ChatEnter,
+     [](TMainForm&) {
+         ChatForm->mmSendMessage->clear();
+         ChatForm->btSendClick();
+     }},
+    {"ChatLineRefused", "メッセージ内に「&|」を含めることはできません。", ChatEnter,
+     [](TMainForm&) {
+         ChatForm->mmSendMessage->setText(QStringLiteral("a&|b"));
+         ChatForm->btSendClick();
+     }},
+    {"ReceiveWindowWrongLetterPassword", "パスワードが違います。",
+     [](TMainForm& form) {
+         SecurityLetter = true;
+         SecurityLetterPassword = QStringLiteral("合言葉");
+         MessageRecvQueue.Append({"封書", "000000000001", true, "花子", "PVHOST9", "Parvane2", "t"});
+         form.miMessageRecvClick();
+         ASSERT_NE(RecvForm, nullptr);
+         ASSERT_EQ(RecvForm->View(), TRecvView::SealedPassword);
+     },
+     [](TMainForm&) {
+         RecvForm->neLetterPassword->setText(QStringLiteral("違う"));
+         RecvForm->btLetterOpenClick();
+     }},
+    {"LogWrongPassword", "パスワードが違います。",
+     [](TMainForm& form) {
+         SecurityLog = true;
+         SecurityLogPassword = QStringLiteral("合言葉");
+         form.Windows->LogFormShow();
+         ASSERT_NE(LogForm, nullptr);
+     },
+     [](TMainForm&) {
+         LogForm->edPassword->setText(QStringLiteral("違う"));
+         LogForm->btPasswordOkClick();
+     }},
+    {"LogWindowClosedWhosePlaceCannotBeSaved", "設定を保存することができませんでした。",
+     [](TMainForm& form) {
+         form.Windows->LogFormShow();
+         ASSERT_NE(LogForm, nullptr);
+         IniReadOnly();
+     },
+     [](TMainForm&) { LogForm->close(); }, IniWritable},
+    {"LogHeaderToggleThatCannotBeSaved", "設定を保存することができませんでした。",
+     [](TMainForm& form) {
+         form.Windows->LogFormShow();
+         ASSERT_NE(LogForm, nullptr);
+         IniReadOnly();
+     },
+     [](TMainForm&) { LogForm->miHeaderClick(); }, IniWritable},
     {"SendWindowTextTooLong", "一度に送信できるバイト数を超えています。", SendWindowOpen,
      SendWindowSends(QString(1500, u'あ'))},
     {"SendWindowCharactersTheCodePageLacks", "メッセージに送信できない文字が含まれています。", SendWindowOpen,
@@ -175,6 +393,72 @@ const TAskingCase kAskingCases[] = {
          ASSERT_NE(window, nullptr);
          window->btSendClick();
      }},
+    {"FileReceiveIntoAFileThatExists", "指定されたファイルは既に存在します。",
+     [](TMainForm& form) {
+         OfferReceived(form);
+         QFile there(Folder + QStringLiteral("/there.txt"));
+         ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+     },
+     [](TMainForm&) {
+         TFileRecvForm* window = FirstOf<TFileRecvForm>(FileRecvWindowList);
+         ASSERT_NE(window, nullptr);
+         window->mmRecvFile->setText(Folder + QStringLiteral("/there.txt"));
+         window->btRecvClick();
+     }},
+    {"FileReceiveIntoAPartialPath", "保存先はフルパスで指定する必要があります。", OfferReceived,
+     [](TMainForm&) {
+         TFileRecvForm* window = FirstOf<TFileRecvForm>(FileRecvWindowList);
+         ASSERT_NE(window, nullptr);
+         window->mmRecvFile->setText(QStringLiteral("offer.txt"));
+         window->btRecvClick();
+     }},
+    {"FileReceiveSaveDialog", "Parvane 2 -ファイル保存先-", OfferReceived,
+     [](TMainForm&) {
+         TFileRecvForm* window = FirstOf<TFileRecvForm>(FileRecvWindowList);
+         ASSERT_NE(window, nullptr);
+         window->sbFileSearchClick();
+     }},
+    {"FileReceiveWindowCloseWhileOffered", "ファイルの受信をキャンセルしますか？", OfferReceived,
+     [](TMainForm&) {
+         TFileRecvForm* window = FirstOf<TFileRecvForm>(FileRecvWindowList);
+         ASSERT_NE(window, nullptr);
+         window->close();
+     }},
+    {"FileSendWithoutAFile", "指定されたファイルは存在しません。",
+     [](TMainForm& form) { FileSendWindowOpen(form, Folder + QStringLiteral("/none.txt")); },
+     [](TMainForm&) {
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         window->btSendClick();
+     }},
+    {"FileSendOpenDialog", "Parvane 2 -送信ファイル選択-",
+     [](TMainForm& form) { FileSendWindowOpen(form, SmallFile()); },
+     [](TMainForm&) {
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         window->sbFileSearchClick();
+     }},
+    {"FileSendWindowCloseWhileOffered", "ファイルの送信をキャンセルしますか？",
+     [](TMainForm& form) {
+         FileSendWindowOpen(form, SmallFile());
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         window->btSendClick();
+         ASSERT_NE(window->SocketNo(), 0);
+     },
+     [](TMainForm&) {
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         window->close();
+     }},
+    {"FileSendCommentMenu", "menu ", [](TMainForm& form) { FileSendWindowOpen(form, SmallFile()); },
+     [](TMainForm&) {
+         TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
+         ASSERT_NE(window, nullptr);
+         QWidget* area = window->mmSendComment->viewport();
+         QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
+         QApplication::sendEvent(area, &menu);
+     }},
     {"FileSendCommentCharactersTheCodePageLacks", "コメントに送信できない文字が含まれています。",
      [](TMainForm& form) {
          form.Windows->FileSendFormShow(
@@ -190,10 +474,7 @@ const TAskingCase kAskingCases[] = {
      }},
 };
 
-class ProgramEndTest : public MainFormLanFixture, public testing::WithParamInterface<TAskingCase> {
-protected:
-    QString IniPath() const { return FDir.filePath(QStringLiteral("Parvane2.INI")); }
-};
+class ProgramEndTest : public MainFormLanFixture, public testing::WithParamInterface<TAskingCase> {};
 
 TEST_P(ProgramEndTest, ASignalWhileAQuestionIsOpenEndsTheProgramLoggedOutWithItsSettingsWritten)
 {
@@ -222,11 +503,18 @@ TEST_P(ProgramEndTest, ASignalWhileAQuestionIsOpenEndsTheProgramLoggedOutWithIts
     });
     QTimer signal;
     signal.setInterval(20);
+    const QString sQuestion = QString::fromUtf8(GetParam().question);
     QObject::connect(&signal, &QTimer::timeout, [&] {
-        if (bSignalled || TestSupport::OpenBoxes().isEmpty())
+        if (bSignalled)
+            return;
+        const QStringList slOpen = OpenQuestions();
+        if (std::none_of(slOpen.begin(), slOpen.end(),
+                         [&](const QString& sOpen) { return sOpen.startsWith(sQuestion); }))
             return;
         bSignalled = true;
-        slOpenAtTheSignal = TestSupport::OpenBoxTexts();
+        slOpenAtTheSignal = slOpen;
+        if (GetParam().atTheSignal)
+            GetParam().atTheSignal();
         ::kill(::getpid(), SIGTERM);
     });
     signal.start();
@@ -239,12 +527,14 @@ TEST_P(ProgramEndTest, ASignalWhileAQuestionIsOpenEndsTheProgramLoggedOutWithIts
     stuck.stop();
     signal.stop();
     EXPECT_TRUE(bAsked);
-    EXPECT_TRUE(bSignalled);
-    ASSERT_EQ(slOpenAtTheSignal.size(), 1);
-    EXPECT_TRUE(slOpenAtTheSignal[0].startsWith(QString::fromUtf8(GetParam().question)))
-        << qPrintable(slOpenAtTheSignal[0]);
+    // The question was open when the signal came.
+    ASSERT_TRUE(bSignalled) << qPrintable(OpenQuestions().join(u'|'));
+    ASSERT_FALSE(slOpenAtTheSignal.isEmpty());
+    EXPECT_TRUE(std::any_of(slOpenAtTheSignal.begin(), slOpenAtTheSignal.end(), [&](const QString& sOpen) {
+        return sOpen.startsWith(sQuestion);
+    })) << qPrintable(slOpenAtTheSignal.join(u'|'));
     EXPECT_EQ(iEnded, 0);
-    EXPECT_TRUE(TestSupport::OpenBoxes().isEmpty());
+    EXPECT_TRUE(OpenQuestions().isEmpty()) << qPrintable(OpenQuestions().join(u'|'));
     EXPECT_FALSE(form.PVN->LoginStates());
     const std::optional<QStringList> logout = peer.WaitEvent(QStringLiteral("OnLogout"));
     ASSERT_TRUE(logout.has_value());
@@ -257,7 +547,9 @@ TEST_P(ProgramEndTest, ASignalWhileAQuestionIsOpenEndsTheProgramLoggedOutWithIts
     EXPECT_EQ(ChatForm, nullptr);
     EXPECT_EQ(OptionForm, nullptr);
     EXPECT_EQ(LogForm, nullptr);
-    EXPECT_TRUE(IniFile(IniPath()).ValueExists(QStringLiteral("MainWindow"), QStringLiteral("Width")));
+    // The main window's own file, the user's in multi-user mode.
+    EXPECT_TRUE(
+        IniFile(SettingsFileName()).ValueExists(QStringLiteral("MainWindow"), QStringLiteral("Width")));
     Peer = nullptr;
 }
 

@@ -14,6 +14,13 @@ TEST(UnsendableQuestion, NamesEachCharacterOnceAndBoundsTheList)
     QString sMany;
     for (char16_t c = u'가'; c < u'가' + 14; ++c)
         sMany += QChar(c) + QString(QChar(c));
+    // Exactly a line of them, and one more: only what does not fit the line is counted.
+    const auto distinct = [](int iCount) {
+        QString sText;
+        for (char16_t c = u'가'; c < u'가' + iCount; ++c)
+            sText += QChar(c);
+        return sText;
+    };
     QString sPiled = QStringLiteral("a");
     for (int i = 0; i < 40; ++i)
         sPiled += QChar(0x0301);
@@ -35,6 +42,9 @@ TEST(UnsendableQuestion, NamesEachCharacterOnceAndBoundsTheList)
         {"PrivateUse", QString::fromUtf8("\uE000\U000F0000"), UnsendableAsked("メッセージ", "U+F0000")},
         {"TenThenCounted", sMany,
          UnsendableAsked("メッセージ", "가　각　갂　갃　간　갅　갆　갇　갈　갉　ほか4文字")},
+        {"ExactlyTen", distinct(10), UnsendableAsked("メッセージ", "가　각　갂　갃　간　갅　갆　갇　갈　갉")},
+        {"Eleven", distinct(11),
+         UnsendableAsked("メッセージ", "가　각　갂　갃　간　갅　갆　갇　갈　갉　ほか1文字")},
         {"MarksPiledHigh", sPiled, UnsendableAsked("メッセージ", "a")},
     };
     for (const auto& c : cases)

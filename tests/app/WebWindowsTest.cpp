@@ -33,7 +33,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 // Stands in for the desktop's browser and file opener while a test runs: what the
@@ -458,6 +460,9 @@ protected:
 
     int DefaultAnswer(const MessageBox::Request& request) const override
     {
+        // A user who takes a while to answer: the program's loop runs meanwhile.
+        if (FWhileAsked)
+            FWhileAsked();
         return request.iFlags & MessageBox::MB_YESNO ? FAnswer : MessageBox::IDOK;
     }
 
@@ -484,11 +489,42 @@ protected:
         return sHtml;
     }
 
+    // The version window once its page has loaded, kept busy by a script for iBusyMs
+    // ahead of the window's question for its text, which the page takes in order: the
+    // answer waits that long. behind, when given, asks the page more behind that question.
+    QPointer<TUpdateForm> VersionWindowAwaitingItsAnswer(int iBusyMs,
+                                                         std::function<void(TWebBrowserSp*)> behind = {})
+    {
+        FServer->SetPage(WebServer::VersionPath.toUtf8(),
+                         WebTestServer::Html("<html><body>http://dl/<br>2.52<br>note</body></html>"));
+        UpdateFormShow();
+        QPointer<TUpdateForm> form = UpdateForm;
+        if (!WaitFor([&] { return form && form->wbBrowser != nullptr; }))
+            return nullptr;
+        const auto loaded = std::make_shared<bool>(false);
+        const auto complete = form->wbBrowser->OnDocumentComplete;
+        form->wbBrowser->OnDocumentComplete = [=, browser = form->wbBrowser](const QUrl& url) {
+            const bool bVersion = WebServer::AddressMatches(url, WebServer::Address(WebServer::VersionPath));
+            if (bVersion)
+                browser->Script(
+                    QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < %1); })()")
+                        .arg(iBusyMs));
+            complete(url);
+            if (bVersion && behind)
+                behind(browser);
+            *loaded = *loaded || bVersion;
+        };
+        if (!WaitFor([&] { return *loaded; }))
+            return nullptr;
+        return form;
+    }
+
     std::unique_ptr<WebTestServer> FServer;
     // Another site, for the pages that lead out of the server.
     std::unique_ptr<WebTestServer> FOther;
     std::unique_ptr<DesktopCatcher> FDesktop;
     int FAnswer = MessageBox::IDYES;
+    std::function<void()> FWhileAsked;
 };
 
 TEST_F(WebWindowsTest, VersionCheckShowsEachAnswerAndRecordsTheDay)
@@ -598,25 +634,8 @@ TEST_F(WebWindowsTest, TheVersionWindowIsPaintedBeforeItsBrowserStarts)
 // nothing counts as checked.
 TEST_F(WebWindowsTest, AVersionWindowClosedBeforeThePageAnswersChecksNothing)
 {
-    FServer->SetPage(WebServer::VersionPath.toUtf8(),
-                     WebTestServer::Html("<html><body>http://dl/<br>2.52<br>note</body></html>"));
-    UpdateFormShow();
-    ASSERT_NE(UpdateForm, nullptr);
-    QPointer<TUpdateForm> form = UpdateForm;
-    ASSERT_TRUE(WaitFor([&] { return form && form->wbBrowser != nullptr; }));
-    bool bLoaded = false;
-    const auto loaded = form->wbBrowser->OnDocumentComplete;
-    form->wbBrowser->OnDocumentComplete = [&bLoaded, loaded, browser = form->wbBrowser](const QUrl& url) {
-        const bool bVersion = WebServer::AddressMatches(url, WebServer::Address(WebServer::VersionPath));
-        // A script that keeps the page busy goes ahead of the window's question for its
-        // text, which the page takes in order: the answer waits longer than the window lives.
-        if (bVersion)
-            browser->Script(
-                QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < 4000); })()"));
-        loaded(url);
-        bLoaded = bLoaded || bVersion;
-    };
-    ASSERT_TRUE(WaitFor([&] { return bLoaded; }));
+    QPointer<TUpdateForm> form = VersionWindowAwaitingItsAnswer(4000);
+    ASSERT_FALSE(form.isNull());
     ASSERT_FALSE(form->Checked());
 
     form->btCloseClick();
@@ -624,6 +643,39 @@ TEST_F(WebWindowsTest, AVersionWindowClosedBeforeThePageAnswersChecksNothing)
 
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(UpdateForm, nullptr);
+    EXPECT_EQ(LastCheck(), QString());
+}
+
+// The program ends while the version window's page has still to answer, and the
+// window's place cannot be saved: the page answers while the warning about that is
+// open, with the window on its way out and its page still there. The answer reaches nothing of the window:
+// nothing is checked, so nothing more is written or told.
+TEST_F(WebWindowsTest, AnAnswerThatComesWhileTheVersionWindowGoesChecksNothing)
+{
+    bool bAnsweredBehind = false;
+    // Answered in order: once this has its answer, the window's question has had its own.
+    QPointer<TUpdateForm> form =
+        VersionWindowAwaitingItsAnswer(4000, [&bAnsweredBehind](TWebBrowserSp* browser) {
+            browser->Script(QStringLiteral("1"),
+                            [&bAnsweredBehind](const QVariant&) { bAnsweredBehind = true; });
+        });
+    ASSERT_FALSE(form.isNull());
+    ASSERT_FALSE(form->Checked());
+    const QString sIni = ProgramDirectory + QStringLiteral("Parvane2.INI");
+    IniFile(sIni).WriteString(QStringLiteral("Test"), QStringLiteral("Key"), QStringLiteral("1"));
+    ASSERT_TRUE(QFile::setPermissions(sIni, QFileDevice::ReadOwner));
+    FWhileAsked = [&] { WaitFor([&] { return bAnsweredBehind; }, 10000); };
+
+    // The program's end.
+    TProgramWindowUnits().SingleWindowsRelease();
+    FWhileAsked = nullptr;
+    QFile::setPermissions(sIni, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    EXPECT_TRUE(bAnsweredBehind);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(BoxTexts(),
+              QStringList{QStringLiteral("設定を保存することができませんでした。設定ファイルが読み込み専用に"
+                                         "なっていないか、ロックされていないかを確認してください。")});
     EXPECT_EQ(LastCheck(), QString());
 }
 
@@ -1026,6 +1078,30 @@ TEST_F(WebWindowsTest, WebChatLogoutQuestionEndsAtTheTimeOut)
     late.stop();
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
         box->reject();
+}
+
+// The program ends while the web chat asks whether to leave: the window goes once
+// the question has returned, and its close, which waited for the answer, finds it
+// still there.
+TEST_F(WebWindowsTest, TheProgramsEndWhileTheWebChatAsksToLeave)
+{
+    FServer->SetPage(WebServer::LobbyPath.toUtf8(), WebTestServer::Html("<body>lobby</body>"));
+    GlobalChatFormShow();
+    QPointer<TGlobalChatForm> form = GlobalChatForm;
+    ASSERT_TRUE(LobbyShown(form));
+    MessageBox::SetAnswerer({});
+    bool bAsked = false;
+    QTimer::singleShot(300, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        bAsked = box != nullptr;
+        TProgramWindowUnits().SingleWindowsRelease();
+        if (box != nullptr)
+            box->reject();
+    });
+    form->btLogoutClick();
+    EXPECT_TRUE(bAsked);
+    EXPECT_TRUE(WaitFor([&] { return form.isNull(); }, 3000));
+    EXPECT_EQ(GlobalChatForm, nullptr);
 }
 
 } // namespace

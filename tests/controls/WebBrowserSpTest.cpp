@@ -5,6 +5,7 @@
 
 #include "BrowserEngine.h"
 #include "LanSuite.h"
+#include "OwnProcess.h"
 #include "PageClick.h"
 #include "TestLan.h"
 #include "WaitUntil.h"
@@ -106,6 +107,11 @@ protected:
 
 TEST_F(WebBrowserSpTest, LogPaneKeepsTheNewestLinesAndCallsBeforeTheBlankPageWait)
 {
+    // Only the first browser of a process loads the engine.
+    if (!TestSupport::InOwnProcess()) {
+        EXPECT_TRUE(TestSupport::RunInOwnProcess());
+        return;
+    }
     EXPECT_FALSE(BrowserEngineLoaded());
     TWebBrowserSp browser;
     ASSERT_FALSE(browser.EngineMissing());
@@ -160,6 +166,25 @@ TEST_F(WebBrowserSpTest, ALineAddedWithoutLimitLeavesTheBodyInPlace)
                sHtml.endsWith(QStringLiteral("<p>added</p>"));
     }));
     EXPECT_EQ(browser.Lines(), QStringList{QStringLiteral("<p>added</p>")});
+}
+
+// The browser goes while its page has still to answer a caller: the page answers
+// its waiting scripts as it is destroyed, and the answer reaches no caller, whose
+// window may be going with it.
+TEST_F(WebBrowserSpTest, AnAnswerStillWaitingWhenTheBrowserGoesReachesNoCaller)
+{
+    auto browser = std::make_unique<TWebBrowserSp>();
+    ASSERT_FALSE(browser->EngineMissing());
+    ASSERT_TRUE(WaitFor([&] { return browser->Ready(); }));
+    // The page is kept busy, so the questions behind wait longer than the browser lives.
+    browser->Script(QStringLiteral("(() => { const t = Date.now(); while (Date.now() - t < 1500); })()"));
+    int iAnswered = 0;
+    browser->BodyText([&iAnswered](const QString&) { ++iAnswered; });
+    browser->Script(QStringLiteral("1"), [&iAnswered](const QVariant&) { ++iAnswered; });
+    browser.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(iAnswered, 0);
 }
 
 TEST_F(WebBrowserSpTest, ViewerModeStaysOnTheBlankPage)

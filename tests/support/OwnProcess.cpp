@@ -35,6 +35,9 @@ testing::AssertionResult RunInOwnProcess(const QProcessEnvironment& extra, int i
     if (sTest.isEmpty())
         return testing::AssertionFailure() << "not inside a test";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The copy runs this one test, whichever share of the tests its parent runs.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     environment.insert(extra);
     environment.insert(QString::fromLatin1(kOwnProcessVariable), sTest);
     QProcess copy;

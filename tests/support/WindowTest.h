@@ -2,6 +2,7 @@
 
 // The base of the tests that open the program's windows. Needs the application,
 // so only the application's test program includes it.
+#include "AnimationUnit.h"
 #include "BoxFlags.h"
 #include "CommandLine.h"
 #include "CurrentAbsence.h"
@@ -11,10 +12,14 @@
 #include "MessageBox.h"
 #include "MessageBoxes.h"
 #include "MessageRecvQueue.h"
+#include "NoticeUnit.h"
 #include "Settings.h"
 #include "SystemClock.h"
 #include "WindowKinds.h"
+#include "WindowMessage.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -81,6 +86,18 @@ protected:
         // Records still on their way land in this test's folder, and a loss is told
         // to this test's boxes, not to the next test's.
         LogWriteWait();
+        // A window of a list that the test left open, a notice or an animation that its
+        // events raised would show in the next test, count against its limits, or go
+        // in its loop with what it was connected to gone.
+        std::vector<QPointer<QObject>> left;
+        ForEachListedWindow([&left](const TWindowKindInfo&, WindowMessage::HWND hWindow) {
+            left.emplace_back(WindowMessage::WindowOf(hWindow));
+        });
+        for (const QPointer<QObject>& window : left)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete NoticeForm;
+        MouseAnimationsRelease();
         MessageBox::SetAnswerer({});
         SystemClock::SetNowSource({});
         SystemClock::SetRandomSource({});
