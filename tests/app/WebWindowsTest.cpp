@@ -1,6 +1,7 @@
 // The web windows: their rules as plain functions, and a few runs of the real
 // browser against a server inside the test, in a host of the test LAN, so that
 // nothing the browser sends can leave it.
+#include "AppTexts.h"
 #include "BrowserEngine.h"
 #include "DonationUnit.h"
 #include "GlobalChatUnit.h"
@@ -673,9 +674,7 @@ TEST_F(WebWindowsTest, AnAnswerThatComesWhileTheVersionWindowGoesChecksNothing)
 
     EXPECT_TRUE(bAnsweredBehind);
     EXPECT_TRUE(form.isNull());
-    EXPECT_EQ(BoxTexts(),
-              QStringList{QStringLiteral("設定を保存することができませんでした。設定ファイルが読み込み専用に"
-                                         "なっていないか、ロックされていないかを確認してください。")});
+    EXPECT_EQ(BoxTexts(), QStringList{SettingsSaveErrorTextFor(sIni)});
     EXPECT_EQ(LastCheck(), QString());
 }
 
