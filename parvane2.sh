@@ -98,28 +98,28 @@ test_sanitized() {
 # tests shuffled with the seed PARVANE_TEST_SEED (1 unless set): a test that leaves
 # a window, a setting or a thread behind fails a later one here, where CTest's
 # process for each test would hide it. The tests that need a process of their own
-# are listed, each with why, in tests/own-process-tests.txt. The programs run side
-# by side, the two long ones in shards at once (each shard a process that runs its
-# share of the program's tests); the status is the runs'.
-test_whole() {
-  local status=0 program shards shard patterns log
-  local -a pids=() logs=()
-  for program in test_platform:1 test_engine:2 test_controls:1 test_app:4; do
-    shards=${program#*:}
-    program=${program%:*}
+# are listed, each with why, in tests/own-process-tests.txt. The programs start side
+# by side in the background (their tests mostly wait on the test LAN and on timers);
+# test_whole_wait collects them, its status the runs'.
+WHOLE_PIDS=()
+WHOLE_LOGS=()
+test_whole_start() {
+  local program patterns log
+  for program in test_platform test_engine test_controls test_app; do
     patterns=$(awk -v p="$program" '$1 == p { print $2 }' tests/own-process-tests.txt | paste -sd: -)
-    for ((shard = 0; shard < shards; shard++)); do
-      log="build/whole-$program-$shard.log"
-      (export GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$shard"
-        exec build/bin/"$program" --gtest_shuffle --gtest_random_seed="${PARVANE_TEST_SEED:-1}" \
-          ${patterns:+--gtest_filter="-$patterns"}) >"$log" 2>&1 &
-      pids+=("$!")
-      logs+=("$log")
-    done
+    log="build/whole-$program.log"
+    build/bin/"$program" --gtest_shuffle --gtest_random_seed="${PARVANE_TEST_SEED:-1}" \
+      ${patterns:+--gtest_filter="-$patterns"} >"$log" 2>&1 &
+    WHOLE_PIDS+=("$!")
+    WHOLE_LOGS+=("$log")
   done
-  for i in "${!pids[@]}"; do
-    log=${logs[$i]}
-    if wait "${pids[$i]}"; then
+}
+
+test_whole_wait() {
+  local status=0 i log
+  for i in "${!WHOLE_PIDS[@]}"; do
+    log=${WHOLE_LOGS[$i]}
+    if wait "${WHOLE_PIDS[$i]}"; then
       grep -h '^\[  PASSED  \]' "$log" | sed "s|^|$log: |"
     else
       echo "Failed, run whole in one process ($log):" >&2
@@ -165,11 +165,12 @@ case "${1:-}" in
     status=0
     (cd build && ctest --output-on-failure --parallel "$(nproc)" 2>&1 | tee ctest.log; exit "${PIPESTATUS[0]}") ||
       status=1
-    test_whole || status=1
+    test_whole_start
     # The package made from the build, checked, installed, its program tested as a
     # user would start it, and removed again.
     tests/install/package-test.sh build || status=1
     test_sanitized || status=1
+    test_whole_wait || status=1
     # On CI every test must run: CTest counts a skipped or disabled test as no
     # failure, so its list of tests that did not run fails the run here.
     if [ "${CI:-}" = true ] && grep -q "The following tests did not run" build/ctest.log build-asan/ctest*.log; then
