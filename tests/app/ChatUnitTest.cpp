@@ -2,7 +2,6 @@
 // closing; then as the program reaches it, through the main window's engine events.
 #include "ChatUnit.h"
 
-#include "../platform/SmallDisk.h"
 #include "AnsiCodePage.h"
 #include "BoxFlags.h"
 #include "ChatText.h"
@@ -16,6 +15,7 @@
 #include "MessageBox.h"
 #include "OwnProcess.h"
 #include "PeerProcess.h"
+#include "SmallDisk.h"
 #include "StatusPanelBar.h"
 #include "SystemClock.h"
 #include "UnsendableAsked.h"

@@ -1,11 +1,11 @@
 // The log on a disk that fills up or where the atomic save's rename fails: the
 // old log must come out whole and the failure must reach the user.
-#include "../platform/SmallDisk.h"
 #include "LogFile.h"
 #include "LogUnit.h"
 #include "MessageBox.h"
 #include "OwnProcess.h"
 #include "Settings.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,6 @@
 // The main window against settings files of its own, inside host 1 of a test LAN.
 #include "MainUnit.h"
 
-#include "../platform/FileSaves.h"
-#include "../platform/SmallDisk.h"
 #include "AbsenceUnit.h"
 #include "AnsiCodePage.h"
 #include "AppTexts.h"
@@ -11,6 +9,7 @@
 #include "ChatUnit.h"
 #include "CommandLine.h"
 #include "DropArrowButton.h"
+#include "FileSaves.h"
 #include "HelpFile.h"
 #include "IEViewer.h"
 #include "IniFile.h"
@@ -32,6 +31,7 @@
 #include "RecvUnit.h"
 #include "SendUnit.h"
 #include "SettingsStore.h"
+#include "SmallDisk.h"
 #include "TaskIcon.h"
 #include "UserHome.h"
 #include "WaitUntil.h"

@@ -2,7 +2,7 @@
 // dialogs' checks and the move of the files between the shared and per-user modes.
 #include "OptionRules.h"
 
-#include "../platform/SmallDisk.h"
+#include "SmallDisk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "Settings.h"
 
-#include "../platform/FileSaves.h"
-#include "../platform/SmallDisk.h"
 #include "AnsiCodePage.h"
+#include "FileSaves.h"
 #include "OwnProcess.h"
 #include "ParvaneNetwork.h"
+#include "SmallDisk.h"
 #include "WindowKinds.h"
 
 #include <QFile>

@@ -2,7 +2,6 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bin/webshots OUTDIR
 // Runs in a host of a test LAN (root), with the pages served by a server on that
 // host's loopback; saves one PNG per window and state into OUTDIR.
-#include "../app/WebTestServer.h"
 #include "../support/PageClick.h"
 #include "BrowserEngine.h"
 #include "DonationUnit.h"
@@ -14,6 +13,7 @@
 #include "VersionUnit.h"
 #include "WebBrowserSp.h"
 #include "WebServer.h"
+#include "WebTestServer.h"
 #include "WindowsFonts.h"
 
 #include <QApplication>
