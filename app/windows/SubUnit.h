@@ -1,9 +1,8 @@
 #pragma once
 
-// The application's private window messages; the windows that can be open
-// several at once are found in their kinds' registries (WindowKinds.h).
+// The application's private window messages, which the windows of a kind send
+// each other; they find one another in their kind's registry (WindowKinds.h).
 
-#include "WindowKinds.h"
 #include "WindowMessage.h"
 
 using WindowMessage::HWND;

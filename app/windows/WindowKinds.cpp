@@ -2,7 +2,6 @@
 
 #include "IniFile.h"
 #include "Settings.h"
-#include "SubUnit.h"
 
 #include <string_view>
 #include <tuple>

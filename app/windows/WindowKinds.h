@@ -7,7 +7,7 @@
 // so a new kind is described by its row alone. The windows, the settings reader
 // and the program's end all read the rows.
 
-#include "WindowMessage.h"
+#include "SubUnit.h"
 #include "WindowRegistry.h"
 
 #include <QString>
