@@ -47,12 +47,8 @@ inline const QString LogExtension = QStringLiteral(".LOG");
 inline const QString SectionAllUsers = QStringLiteral("AllUsers");
 inline const QString SectionOption = QStringLiteral("Option");
 inline const QString SectionMainWindow = QStringLiteral("MainWindow");
-// The auxiliary windows' sections, and their view flags, are their kinds' (WindowKinds.h).
-
-// The view flags of a window kind's section.
-inline const QString KeyShowHeader = QStringLiteral("ShowHeader");
-inline const QString KeyShowSend = QStringLiteral("ShowSend");
-inline const QString KeyShowStatus = QStringLiteral("ShowStatus");
+// The auxiliary windows' sections, and their view flags with their keys, are their
+// kinds' (WindowKinds.h).
 
 // The main window's bars, read at start and written by the window when one is toggled.
 inline const QString KeyMenuBarHide = QStringLiteral("CustomizeMenuBarHide");

@@ -1,7 +1,6 @@
 #include "WindowKinds.h"
 
 #include "IniFile.h"
-#include "Settings.h"
 
 #include <string_view>
 #include <tuple>

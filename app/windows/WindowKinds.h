@@ -18,6 +18,11 @@
 
 class IniFile;
 
+// The view flags' keys in a kind's section.
+inline const QString KeyShowHeader = QStringLiteral("ShowHeader");
+inline const QString KeyShowSend = QStringLiteral("ShowSend");
+inline const QString KeyShowStatus = QStringLiteral("ShowStatus");
+
 // Which of ShowHeader, ShowSend and ShowStatus a kind keeps in its section, read
 // at start (without a header flag the header always shows).
 struct TViewFlagKeys {
