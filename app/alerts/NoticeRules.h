@@ -1,21 +1,13 @@
 #pragma once
 
+#include "Settings.h"
+
 #include <QRect>
 #include <QSize>
 #include <QtGlobal>
 
 // The rules of the pop-up notice, kept apart from its window: whether a notice
 // shows, how it fades in, waits and fades out, and where it stands.
-
-enum TNoticePosition {
-    npTopLeft,
-    npTopCenter,
-    npTopRight,
-    npCenter,
-    npBottomLeft,
-    npBottomCenter,
-    npBottomRight
-};
 
 // The settings of the notices, as the options hold them.
 struct TNoticeSettings {
@@ -73,6 +65,6 @@ int NoticeLinesThatFit(int iWorkHeight);
 // tallest work area shows, so a peer's flood of log-ins cannot grow it without end.
 inline constexpr int NoticeLinesKeptMax = 256;
 
-// The window's place in the work area at the position; a size larger than the
-// work area is first cut to it (less the margins).
+// The window's place in the work area at the position (a value of NoticePosition,
+// TNoticePosition); a size larger than the work area is first cut to it (less the margins).
 QRect NoticePlacement(int iPosition, QSize size, const QRect& workArea);

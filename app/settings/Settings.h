@@ -1,7 +1,6 @@
 #pragma once
 
 #include "IniFile.h"
-#include "NoticeRules.h"
 
 #include <QDate>
 #include <QString>
@@ -128,6 +127,16 @@ inline bool NoticeNonAbsence;
 inline bool NoticeRecv;
 inline bool NoticeMessageOpen;
 inline int NoticePosition;
+// The values of NoticePosition: where in the work area the notice stands.
+enum TNoticePosition {
+    npTopLeft,
+    npTopCenter,
+    npTopRight,
+    npCenter,
+    npBottomLeft,
+    npBottomCenter,
+    npBottomRight
+};
 inline bool NoticeAutoClose;
 inline bool NoticeAutoCloseAbsenceCancel;
 inline bool NoticeAbsenceHide;
