@@ -7,6 +7,7 @@
 #include "CurrentAbsence.h"
 #include "DropArrowButton.h"
 #include "IniFile.h"
+#include "LastCheck.h"
 #include "MainMenus.h"
 #include "MainUnit.h"
 #include "MessageBox.h"

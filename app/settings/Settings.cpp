@@ -2,7 +2,6 @@
 
 #include "AnsiCodePage.h"
 #include "ParvaneNetwork.h"
-#include "WindowKinds.h"
 
 namespace {
 
@@ -11,7 +10,6 @@ const QString kHandleName = QStringLiteral("HandleName");
 const QString kNetworkBroadcast = QStringLiteral("NetworkBroadcast");
 const QString kAbsenceTitle = QStringLiteral("Absence-Title");
 const QString kAbsenceMessage = QStringLiteral("Absence-Message");
-const QString kLastCheck = QStringLiteral("LastCheck");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Before anything reads the file, every variable of the table holds its default.
@@ -208,11 +206,6 @@ QString AbsenceMessageFromStoredForm(const QString& sStored)
     return text;
 }
 
-QString LastCheckText(const QDate& date)
-{
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
-}
-
 void SettingsReadPorts(const IniFile& ini)
 {
     NetworkPort = ini.ReadBool(SectionOption, kNetworkPort, false);
@@ -279,11 +272,6 @@ void SettingsReadAbsence(const IniFile& ini)
     AbsenceMessage[2] = {QStringLiteral("電話中"), QStringLiteral("電話応対中です。")};
 }
 
-QString SettingsReadLastCheck(const IniFile& ini)
-{
-    return ini.ReadString(WindowKindInfo(TWindowKind::Update).Section(), kLastCheck, QString());
-}
-
 bool SettingsWriteBroadcastIP(IniFile& ini, const QStringList& slBroadcastIP)
 {
     // An empty item would end the list for the reader and hide the items after it.
@@ -334,9 +322,4 @@ bool SettingsWriteOption(IniFile& ini, const QStringList& slBroadcastIP, bool bW
     IniFileWritingPass pass(ini.FileName());
     const bool written = WriteOptionKeys(ini, slBroadcastIP, bWritePorts);
     return pass.Commit() && written;
-}
-
-bool SettingsWriteLastCheck(IniFile& ini, const QDate& date)
-{
-    return ini.WriteString(WindowKindInfo(TWindowKind::Update).Section(), kLastCheck, LastCheckText(date));
 }

@@ -2,7 +2,6 @@
 
 #include "IniFile.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -328,8 +327,6 @@ QString PasswordFromStoredForm(const QString& sStored);
 // An away message in the file: every line break as "&|".
 QString AbsenceMessageStoredForm(const QString& sMessage);
 QString AbsenceMessageFromStoredForm(const QString& sStored);
-// "yyyy/mm/dd", compared as text with [UpdateWindow] LastCheck.
-QString LastCheckText(const QDate& date);
 
 // ---- Reading at start, each part at its place in the main window's start-up
 
@@ -346,8 +343,6 @@ QString SettingsReadBroadcastIP(const IniFile& ini);
 // The 100 away kinds into AbsenceMessage; the three default kinds when
 // Absence-Title0 is missing altogether (in memory only).
 void SettingsReadAbsence(const IniFile& ini);
-// [UpdateWindow] LastCheck, empty when missing.
-QString SettingsReadLastCheck(const IniFile& ini);
 
 // ---- Writing
 
@@ -360,4 +355,3 @@ bool SettingsWriteOption(IniFile& ini, const QStringList& slBroadcastIP, bool bW
 // NetworkBroadcast0 .. n-1, then NetworkBroadcast + n and the plain key deleted.
 bool SettingsWriteBroadcastIP(IniFile& ini, const QStringList& slBroadcastIP);
 bool SettingsWriteAbsence(IniFile& ini);
-bool SettingsWriteLastCheck(IniFile& ini, const QDate& date);

@@ -1,6 +1,7 @@
 #include "UpdateUnit.h"
 
 #include "IniFile.h"
+#include "LastCheck.h"
 #include "MessageBoxes.h"
 #include "Settings.h"
 #include "TimeText.h"

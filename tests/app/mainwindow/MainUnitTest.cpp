@@ -14,6 +14,7 @@
 #include "IEViewer.h"
 #include "IniFile.h"
 #include "LanSuite.h"
+#include "LastCheck.h"
 #include "LogFile.h"
 #include "LogUnit.h"
 #include "MainFormFixture.h"

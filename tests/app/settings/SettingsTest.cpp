@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "FileSaves.h"
+#include "LastCheck.h"
 #include "OwnProcess.h"
 #include "ParvaneNetwork.h"
 #include "SmallDisk.h"

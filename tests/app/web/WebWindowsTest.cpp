@@ -7,6 +7,7 @@
 #include "GlobalChatUnit.h"
 #include "IniFile.h"
 #include "LanSuite.h"
+#include "LastCheck.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "OwnProcess.h"
