@@ -1,6 +1,5 @@
 #include "NoticeUnit.h"
 
-#include "ParvaneNetwork.h"
 #include "ProjectImages.h"
 #include "Settings.h"
 
@@ -12,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <utility>
 
 namespace {
 
@@ -75,23 +75,22 @@ TNoticeSettings CurrentNoticeSettings()
     return {NoticeAutoClose, NoticeAutoCloseAbsenceCancel, NoticeAbsenceHide};
 }
 
-TWindowServicesRef& NoticeServices()
+std::function<bool()>& AbsenceSource()
 {
-    static TWindowServicesRef services;
-    return services;
+    static std::function<bool()> absence;
+    return absence;
 }
 
 bool OwnAbsence()
 {
-    const TParvaneNetwork* pvn = NoticeServices()->Engine;
-    return pvn != nullptr && pvn->Absence();
+    return AbsenceSource() && AbsenceSource()();
 }
 
 } // namespace
 
-void NoticeServicesSet(const TWindowServicesRef& services)
+void NoticeAbsenceSourceSet(std::function<bool()> absence)
 {
-    NoticeServices() = services;
+    AbsenceSource() = std::move(absence);
 }
 
 void NoticeMessage(const QString& Text)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "NoticeRules.h"
-#include "WindowServices.h"
 
 #include <QFont>
 #include <QList>
@@ -10,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 // The pop-up notice: a borderless window that fades in at one of seven places,
 // shows its lines under a title, waits and fades out. It never takes the focus;
@@ -68,9 +68,10 @@ private:
 // The one notice window while it is shown.
 inline TNoticeForm* NoticeForm = nullptr;
 
-// The services whose engine tells the user's away state to the notices; the
-// program's windows hand them over as the main window gives them.
-void NoticeServicesSet(const TWindowServicesRef& services);
+// Whether the user is away, which decides whether and how a notice shows: the
+// program's windows hand over their engine's as the main window gives it. Without
+// one the user is present.
+void NoticeAbsenceSourceSet(std::function<bool()> absence);
 // A notice of an event: the notice settings and the away state decide how it shows.
 void NoticeAdd(const QString& Text);
 void NoticeMessage(const QString& Text);

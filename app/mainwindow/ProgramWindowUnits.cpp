@@ -12,6 +12,7 @@
 #include "LogUnit.h"
 #include "NoticeUnit.h"
 #include "OptionUnit.h"
+#include "ParvaneNetwork.h"
 #include "Peer.h"
 #include "RecvUnit.h"
 #include "RequestUnit.h"
@@ -22,8 +23,13 @@
 void TProgramWindowUnits::ServicesSet(const TWindowServicesRef& services)
 {
     FServices = services;
-    // The notice has no window to hand them to when the options window shows its test notice.
-    NoticeServicesSet(services);
+    // The notice has no window to hand them to when the options window shows its test
+    // notice, and needs of them only the user's away state; the main window empties
+    // them as it goes, and then the user counts as present.
+    NoticeAbsenceSourceSet([services] {
+        const TParvaneNetwork* pvn = services->Engine;
+        return pvn != nullptr && pvn->Absence();
+    });
 }
 
 void TProgramWindowUnits::LogWrite(TLogKind iKind, const QString& sFrom, const QString& sTo,
