@@ -19,10 +19,11 @@ class TEngineEvents : public QObject {
 public:
     using QObject::QObject;
 
-    // Takes the engine's events that the windows only need passed on (the file
-    // transfers'; the offers and the overflow of offers stay the main window's)
-    // and emits them as the signals below. It is here, beside the signals, so
-    // that passing on one more event is one line in this header.
+    // Takes the engine's events that the windows only need passed on (the chat
+    // room's lines and the file transfers'; the offers and the overflow of offers
+    // stay the main window's) and emits them as the signals below. It is here,
+    // beside the signals, so that passing on one more event is one line in this
+    // header.
     void Bind(TPVNEvents& engine);
 
 signals:
@@ -63,6 +64,8 @@ private:
 
 inline void TEngineEvents::Bind(TPVNEvents& engine)
 {
+    engine.OnChatMessage = [this](TParvaneNetwork*, const QString& sMessage, const QString&,
+                                  const TPeer& peer, const QString&) { emit ChatLineSaid(sMessage, peer); };
     engine.OnFileRecving = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, qint64 iDone,
                                   qint64 iTotal) {
         if (const std::optional<int> percent = FRecvPercents.Changed(iSocket, iDone, iTotal))

@@ -1,11 +1,12 @@
 // The chat window on its own (no main window): members, lines, the input and
-// closing; then as the program reaches it, through the main window's engine events.
+// closing; then as the program reaches it, through the main window's engine.
 #include "ChatUnit.h"
 
 #include "../platform/SmallDisk.h"
 #include "AnsiCodePage.h"
 #include "BoxFlags.h"
 #include "ChatText.h"
+#include "EngineEvents.h"
 #include "IEViewer.h"
 #include "IEViewerCore.h"
 #include "IniFile.h"
@@ -19,6 +20,8 @@
 #include "StatusPanelBar.h"
 #include "SystemClock.h"
 #include "UnsendableAsked.h"
+#include "WaitUntil.h"
+#include "WindowServices.h"
 #include "WindowTest.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -41,6 +44,8 @@
 
 namespace {
 
+// The chat window made as the program makes it, hearing the room through the
+// engine's events and their signals; the engine is its events alone.
 class ChatFormTest : public TestSupport::WindowTest {
 protected:
     void SetUp() override
@@ -50,7 +55,10 @@ protected:
             return;
         ChatWindowShowHeader = ChatWindowShowStatus = true;
         CustomizeChatLocate = false;
-        ChatFormShow();
+        FEvents.Bind(FEngine);
+        FServices = std::make_shared<TWindowServices>();
+        FServices->Events = &FEvents;
+        ChatFormShow(TWindowServicesRef(FServices));
         ASSERT_NE(ChatForm, nullptr);
     }
 
@@ -63,6 +71,17 @@ protected:
     // OK to every box, a question too, unless the test says otherwise.
     int DefaultAnswer(const MessageBox::Request&) const override { return MessageBox::IDOK; }
 
+    // A line said in the room, as the engine hears it.
+    void Say(const QString& sText, const TPeer& peer)
+    {
+        ASSERT_TRUE(FEngine.OnChatMessage);
+        FEngine.OnChatMessage(nullptr, sText, QStringLiteral("id"), peer, QStringLiteral("t"));
+    }
+
+    TPVNEvents FEngine;
+    TEngineEvents FEvents;
+    std::shared_ptr<TWindowServices> FServices;
+
     static QStringList Members()
     {
         QStringList sl;
@@ -71,6 +90,20 @@ protected:
         return sl;
     }
 };
+
+// A line the engine hears goes to the open window by the signal the windows
+// connect to, and shows when the loop comes round.
+TEST_F(ChatFormTest, ALineTheEngineHearsShowsInTheOpenWindow)
+{
+    QStringList heard;
+    QObject::connect(&FEvents, &TEngineEvents::ChatLineSaid, [&](const QString& sText, const TPeer& peer) {
+        heard << peer.HandleName + u':' + sText;
+    });
+    Say(QStringLiteral("三時に集合です"), {"花子", "PVHOST2", "Parvane2"});
+    EXPECT_EQ(heard, QStringList{QStringLiteral("花子:三時に集合です")});
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [] { return ChatForm->wbLog->HTML() == ChatLineHtml("三時に集合です", "花子", false, false); }));
+}
 
 TEST_F(ChatFormTest, MembersAreKeptSortedOneNodePerMachineAndIdentifier)
 {
@@ -550,7 +583,7 @@ TEST_F(ChatFormTest, RoutinesDoNothingWithoutTheWindow)
 }
 
 // The chat window the main window's command opened, fed by the main window's
-// engine events as the engine raises them; what it logs is read from the file.
+// engine as it raises its events; what it logs is read from the file.
 class ChatRoadTest : public MainFormFixture {
 protected:
     void CloseWindows() override { ChatFormRelease(); }
@@ -568,8 +601,9 @@ protected:
     // A line said in the room by the colleague at sMachine, or by the user.
     void Say(const QString& sText, const QString& sMachine = QStringLiteral("PVHOST2"))
     {
-        FForm->PVNChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds),
-                              {Handle(sMachine), sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
+        FForm->PVN->OnChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds),
+                                  {Handle(sMachine), sMachine, QStringLiteral("Parvane2")},
+                                  QStringLiteral("t"));
     }
     void SayOwn(const QString& sText) { Say(sText, FForm->PVN->MachineName()); }
     void Arrive(const QString& sText)

@@ -2029,8 +2029,8 @@ TEST(DropArrow, ThreeLinesNarrowingDownward)
 }
 
 // The chat window the program's windows made hears the engine's chat events
-// through the main window's signals: a line said, a member that logs in and
-// one that leaves, each in the order the engine raised them.
+// through the signals of the main window's engine events: a line said, a member
+// that logs in and one that leaves, each in the order the engine raised them.
 TEST_F(MainFormTest, TheOpenChatWindowHearsTheEnginesChatEvents)
 {
     WriteIni("[Option]\r\nHandleName=Taro\r\n");
@@ -2051,9 +2051,9 @@ TEST_F(MainFormTest, TheOpenChatWindowHearsTheEnginesChatEvents)
                   QStringLiteral("198.18.0.2"));
     EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 2);
     EXPECT_NE(ChatForm->UserFind(QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")), nullptr);
-    form.PVNChatMessage(form.PVN.get(), QStringLiteral("三時に集合です"), QStringLiteral("1"),
-                        {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
-                        QStringLiteral("t"));
+    form.PVN->OnChatMessage(form.PVN.get(), QStringLiteral("三時に集合です"), QStringLiteral("1"),
+                            {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                            QStringLiteral("t"));
     ASSERT_TRUE(WaitFor([] { return ViewText().contains(QStringLiteral("三時に集合です")); }));
     form.PVNLogout(form.PVN.get(),
                    {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
