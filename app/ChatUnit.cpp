@@ -98,47 +98,6 @@ void ChatFormRelease()
     WindowRelease(ChatForm);
 }
 
-void ChatMessageAdd(const QString& sMessage, const TPeer& peer)
-{
-    ChatMessagesAdd({{sMessage, peer}});
-}
-
-void ChatMessagesAdd(const QList<TChatLine>& lines)
-{
-    if (ChatForm)
-        ChatForm->LinesAdd(lines);
-}
-
-void ChatEventAdd(const QString& sText)
-{
-    if (ChatForm)
-        ChatForm->EventLineAdd(sText);
-}
-
-void ChatUserLogin(const TPeer& peer, bool bAbsence)
-{
-    if (ChatForm)
-        ChatForm->MemberLogin(peer, bAbsence);
-}
-
-void ChatUserLogout(const TPeer& peer)
-{
-    if (ChatForm)
-        ChatForm->MemberLogout(peer);
-}
-
-void ChatUserNameChange(const TPeer& peer, const QString& sBeforeHandle)
-{
-    if (ChatForm)
-        ChatForm->MemberRename(peer, sBeforeHandle);
-}
-
-void ChatUserAbsenceChange(const TPeer& peer, bool bAbsence)
-{
-    if (ChatForm)
-        ChatForm->MemberAbsenceChange(peer, bAbsence);
-}
-
 // ---------------------------------------------------------------- the window
 
 TChatForm::TChatForm(const TWindowServicesRef& services)
@@ -383,14 +342,6 @@ void TChatForm::MemberAbsenceChange(const TPeer& peer, bool bAbsence)
 {
     EventLineAdd(ChatAbsenceText(IsOwn(peer), peer.HandleName, bAbsence));
     UserAbsenceChange(peer.MachineName, peer.Discrimination, bAbsence);
-}
-
-void TChatForm::LinesAdd(const QList<TChatLine>& lines)
-{
-    for (const TChatLine& line : lines)
-        LineHear(line);
-    FLinesWaiting += lines;
-    LinesShow();
 }
 
 void TChatForm::LinesShow()

@@ -1280,7 +1280,7 @@ TEST_F(MainFormTest, AwayMembersOfTheChatAreAskedAndTheirAnswersShow)
     ASSERT_TRUE(OwnRowListed());
     form.miToolChatClick();
     ASSERT_TRUE(WaitFor([&] { return form.PVN->Chat() && ChatForm != nullptr; }));
-    ChatUserLogin({"花子", "PVHOST2", "Parvane2"}, true);
+    emit form.EngineEvents.ChatMemberLogin({"花子", "PVHOST2", "Parvane2"}, true);
     QTreeWidgetItem* node = ChatForm->UserFind("PVHOST2", "Parvane2");
     ASSERT_NE(node, nullptr);
     ChatForm->tvUser->setCurrentItem(node);
