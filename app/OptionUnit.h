@@ -223,7 +223,6 @@ private:
     // Each entry that holds characters the code page lacks asked about where it is
     // typed; false at the first No, which shows the first such character.
     bool UnsendableSettled(const TOptionEntries& entries);
-    void LabelEnable(QLabel* label, bool bEnabled);
     // Runs a dialog as the options window's child: the window disabled meanwhile.
     void DialogPlace(QWidget* dialog);
     // Runs one of the input dialogs over this window, which waits disabled, and
