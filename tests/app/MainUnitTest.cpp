@@ -1613,14 +1613,16 @@ TEST_F(MainFormTest, TheEngineScramblesAsTheSettingsSayFromTheStartAndAfterEachA
     EXPECT_TRUE(form.PVN->Security());
     form.Windows->OptionFormShow(form.OptionOwner());
     ASSERT_NE(OptionForm, nullptr);
-    EXPECT_TRUE(OptionForm->cbCustomizeSecurityData->isChecked());
-    OptionForm->cbCustomizeSecurityData->setChecked(false);
+    auto* scramble = OptionForm->findChild<QCheckBox*>(QStringLiteral("cbCustomizeSecurityData"));
+    ASSERT_NE(scramble, nullptr);
+    EXPECT_TRUE(scramble->isChecked());
+    scramble->setChecked(false);
     OptionForm->btUpdateClick();
     EXPECT_FALSE(form.PVN->Security());
     EXPECT_EQ(
         IniFile(SettingsFileName()).ReadString(SectionOption, QStringLiteral("CustomizeSecurityData"), {}),
         QStringLiteral("0"));
-    OptionForm->cbCustomizeSecurityData->setChecked(true);
+    scramble->setChecked(true);
     OptionForm->btUpdateClick();
     EXPECT_TRUE(form.PVN->Security());
     EXPECT_TRUE(FBoxes.empty());
