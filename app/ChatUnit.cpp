@@ -51,10 +51,11 @@ constexpr int kSplitterMinSize = 50;
 // A view this close to its end follows new lines.
 constexpr int kAutoScrollBand = 50;
 const QString kLogRecipient = QStringLiteral("(チャット全体)");
-// The engine reads one datagram each time the loop comes round, so a busy
-// room's lines gather this long, to be laid out and drawn together: a loop that
-// drew each line alone fell behind its socket at about 400 lines a second. A
-// line after a quiet spell goes in at once. The log and the sound do not wait:
+// The engine reads at most 64 waiting datagrams each time the loop comes round,
+// so a busy room's lines come over many short turns; they gather this long, to
+// be laid out and drawn together: a loop that drew each line alone fell behind
+// its socket at about 400 lines a second. A line after a quiet spell goes in at
+// once. The log and the sound do not wait:
 // a line is logged in its place among the messages, and rings as it comes.
 constexpr int kLinesGatherMs = 25;
 

@@ -39,7 +39,7 @@ struct TFakeFileEngine : TFileTransferEngine {
     // The offers the windows said the user is answering, in the order told.
     std::vector<int> recvAnswering;
     struct Accept {
-        int iSocketNo = 0;
+        int iTransfer = 0;
         QString sPath;
         bool bReplace = false;
     };
@@ -47,7 +47,7 @@ struct TFakeFileEngine : TFileTransferEngine {
     // The path of the last acceptance that was answered Accepted.
     QString sAccepted;
     // Runs inside a cancel, after its routed report.
-    std::function<void(int iSocketNo)> OnCancel;
+    std::function<void(int iTransfer)> OnCancel;
 
     bool LoginStates() const override { return bLoggedIn; }
     bool PeerAbsent(const QString&, const QString&) const override { return bAbsent; }
@@ -56,34 +56,34 @@ struct TFakeFileEngine : TFileTransferEngine {
         sends.push_back({f, c, m, d});
         return iNextSocket;
     }
-    bool FileSendCancel(int iSocketNo) override
+    bool FileSendCancel(int iTransfer) override
     {
-        sendCancels.push_back(iSocketNo);
+        sendCancels.push_back(iTransfer);
         if (pEvents)
-            emit pEvents->FileSendFailed(iSocketNo, FileSendErrorCancelled);
+            emit pEvents->FileSendFailed(iTransfer, FileSendErrorCancelled);
         if (OnCancel)
-            OnCancel(iSocketNo);
+            OnCancel(iTransfer);
         return true;
     }
-    bool FileRecvCancel(int iSocketNo) override
+    bool FileRecvCancel(int iTransfer) override
     {
-        recvCancels.push_back(iSocketNo);
+        recvCancels.push_back(iTransfer);
         if (pEvents)
-            emit pEvents->FileRecvFailed(iSocketNo, FileRecvErrorCancelled);
+            emit pEvents->FileRecvFailed(iTransfer, FileRecvErrorCancelled);
         if (OnCancel)
-            OnCancel(iSocketNo);
+            OnCancel(iTransfer);
         return true;
     }
-    bool FileRecvAnswering(int iSocketNo) override
+    bool FileRecvAnswering(int iTransfer) override
     {
-        recvAnswering.push_back(iSocketNo);
+        recvAnswering.push_back(iTransfer);
         return true;
     }
     // As the engine answers: something at the path is not replaced unasked.
-    TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iSocketNo, const QString& sPath,
+    TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iTransfer, const QString& sPath,
                                                           bool bReplace) override
     {
-        recvAccepts.push_back({iSocketNo, sPath, bReplace});
+        recvAccepts.push_back({iTransfer, sPath, bReplace});
         const QFileInfo there(sPath);
         if (!bReplace && (there.exists() || there.isSymLink()))
             return TParvaneNetwork::TFileRecvAcceptResult::Exists;
