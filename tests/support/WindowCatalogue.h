@@ -200,8 +200,7 @@ inline std::vector<TCatalogueWindow> WindowCatalogue()
     windows.push_back({QStringLiteral("chat"),
                        [] {
                            ChatFormShow(CatalogueServices());
-                           // A colleague in the room and a line of theirs, as the main window's engine tells
-                           // them.
+                           // A colleague in the room and a line of theirs, as the engine tells them.
                            if (const std::unique_ptr<TMainForm>& main = CatalogueMainForm()) {
                                emit main->EngineEvents.ChatMemberLogin(CataloguePeer(), false);
                                main->PVN->OnChatMessage(
