@@ -1,7 +1,8 @@
 // What a long conversation costs the chat window: 100,000 lines of 255 bytes
-// from another user into one window at its smallest size (offscreen); the time
-// per line at the start and at the end, the memory the process grew by, and
-// one resize at the end (which lays out every line the view holds).
+// from another user into one window at its smallest size (offscreen), said as
+// the engine hears them, 1,000 in a turn of the event loop; the time per line at
+// the start and at the end, the memory the process grew by, and one resize at
+// the end (which lays out every line the view holds).
 //   bench/ChatBench [lines]            (default: 100000)
 //   bench/ChatBench uncapped [lines]   the view keeping every line, for comparison (default: 20000)
 //   bench/ChatBench whole [lines]      each line re-laying out the whole conversation,
@@ -9,14 +10,20 @@
 #include "AnsiCodePage.h"
 #include "ChatText.h"
 #include "ChatUnit.h"
+#include "EngineEvents.h"
 #include "IEViewer.h"
+#include "IEViewerCore.h"
 #include "Settings.h"
+#include "WindowServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -50,25 +57,41 @@ QString LineText(int i)
     return s;
 }
 
-// The slowest single line so far, in milliseconds.
+// The engine's events, bound to the signals the chat window hears.
+TPVNEvents Engine;
+
+// The slowest turn so far, in milliseconds: one line in the whole mode, else a turn of 1,000.
 double Worst = 0;
+
+bool Shown(int iLast)
+{
+    return ChatForm->wbLog->Core()->document()->lastBlock().text().endsWith(LineText(iLast));
+}
 
 // Milliseconds per line for the lines from iFirst on, the view following them to its end.
 double AddBatch(int iFirst)
 {
     QElapsedTimer timer;
     timer.start();
-    QElapsedTimer line;
-    for (int i = iFirst; i < iFirst + kBatch; ++i) {
-        line.start();
-        if (Mode == TMode::Whole)
+    QElapsedTimer turn;
+    if (Mode == TMode::Whole) {
+        for (int i = iFirst; i < iFirst + kBatch; ++i) {
+            turn.start();
             ChatForm->wbLog->SetHTML(ChatForm->wbLog->HTML() + ChatLineHtml(LineText(i),
                                                                             QStringLiteral("花子"), false,
                                                                             CustomizeChatLocate));
-        else
-            ChatMessageAdd(LineText(i),
-                           {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")});
-        Worst = qMax(Worst, line.nsecsElapsed() / 1e6);
+            Worst = qMax(Worst, turn.nsecsElapsed() / 1e6);
+        }
+    } else {
+        turn.start();
+        const TPeer peer{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
+        for (int i = iFirst; i < iFirst + kBatch; ++i)
+            Engine.OnChatMessage(nullptr, LineText(i), QString::number(i), peer, QString());
+        // The window shows a turn's lines when the loop comes round: at once, as the
+        // last turn's were shown longer ago than it waits between two.
+        while (!Shown(iFirst + kBatch - 1))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Worst = qMax(Worst, turn.nsecsElapsed() / 1e6);
     }
     QCoreApplication::processEvents();
     return timer.nsecsElapsed() / 1e6 / kBatch;
@@ -105,7 +128,11 @@ int main(int argc, char** argv)
     ProgramDirectory = ProgramDirectoryOf(folder.path());
     FileBaseName = ProgramDirectory + QStringLiteral("Parvane2");
 
-    ChatFormShow();
+    TEngineEvents events;
+    events.Bind(Engine);
+    auto services = std::make_shared<TWindowServices>();
+    services->Events = &events;
+    ChatFormShow(TWindowServicesRef(services));
     ChatForm->resize(kWindowSize);
     if (Mode == TMode::Uncapped)
         ChatForm->wbLog->SetLineLimit(0);
@@ -116,7 +143,8 @@ int main(int argc, char** argv)
                 Mode == TMode::Whole      ? ", each laying out the whole conversation again"
                 : Mode == TMode::Uncapped ? ", the view keeping every line"
                                           : "");
-    std::printf("  %8s %12s %12s %14s\n", "lines", "ms per line", "worst line", "process grew");
+    std::printf("  %8s %12s %12s %14s\n", "lines", "ms per line",
+                Mode == TMode::Whole ? "worst line" : "worst turn", "process grew");
     const double first = AddBatch(0);
     std::printf("  %8d %12.3f %12.3f %10ld KiB\n", kBatch, first, Worst, ResidentKiB() - iBefore);
     double last = first;

@@ -54,7 +54,7 @@ void TParvaneNetwork::DispatchPacket(const QString& sRecvData, const QString& sS
               bAddressed(addressed)
         {
         }
-        Route(const QString& keyword, Handler handle, bool notesSource, bool addressed)
+        Route(TReadOnlyKeyword keyword, Handler handle, bool notesSource, bool addressed)
             : Layout(&ProtocolRecords::Layout(keyword)), Handle(std::move(handle)), bNotesSource(notesSource),
               bAddressed(addressed)
         {

@@ -76,8 +76,22 @@ const TRecordLayout kLayouts[] = {
 };
 static_assert(std::size(kLayouts) == static_cast<std::size_t>(TRecordKind::Count), "a row for every kind");
 
-// std::nullopt, keyword, fields: the records this copy reads but never sends.
-const std::vector<TRecordLayout> kReadOnlyLayouts{};
+// The records this copy reads but never sends: keyword, fields.
+struct TReadOnlyRow {
+    TReadOnlyKeyword Keyword;
+    std::vector<TField> Fields;
+};
+const std::vector<TReadOnlyRow> kReadOnlyRows{};
+
+std::vector<TRecordLayout> ReadOnlyLayouts()
+{
+    std::vector<TRecordLayout> layouts;
+    for (const TReadOnlyRow& row : kReadOnlyRows)
+        layouts.push_back({std::nullopt, QString::fromLatin1(row.Keyword.Text), row.Fields});
+    return layouts;
+}
+
+const std::vector<TRecordLayout> kReadOnlyLayouts = ReadOnlyLayouts();
 
 } // namespace
 
@@ -112,6 +126,11 @@ const TRecordLayout& Layout(const QString& keyword)
     }
     // Only a route names a keyword, and the routes are made at the first record dispatched.
     qFatal("No layout for the keyword %s", qPrintable(keyword));
+}
+
+const TRecordLayout& Layout(TReadOnlyKeyword keyword)
+{
+    return Layout(QString::fromLatin1(keyword.Text));
 }
 
 TFieldValues::TFieldValues(std::initializer_list<std::pair<TField, QString>> values)

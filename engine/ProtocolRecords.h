@@ -76,9 +76,18 @@ struct TRecordLayout {
     bool Has(TField field) const { return Place(field) != 0; }
 };
 
+// The keyword of a record this copy only reads (it has no kind). Its row and its
+// route name the one constant, so that a keyword spelt two ways stops the build
+// rather than the program at its first dispatch. None is read so far; a new one
+// stands here: inline constexpr TReadOnlyKeyword kXxxKeyword{"PVMESSAGE:XXX"};
+struct TReadOnlyKeyword {
+    const char* Text;
+};
+
 const TRecordLayout& Layout(TRecordKind kind);
 // The row of that keyword, with a kind or without; a keyword without a row stops the program.
 const TRecordLayout& Layout(const QString& keyword);
+const TRecordLayout& Layout(TReadOnlyKeyword keyword);
 
 // The texts a sender gives its record's fields; the layout puts them in order.
 class TFieldValues {

@@ -51,10 +51,11 @@ constexpr int kSplitterMinSize = 50;
 // A view this close to its end follows new lines.
 constexpr int kAutoScrollBand = 50;
 const QString kLogRecipient = QStringLiteral("(チャット全体)");
-// The engine reads one datagram each time the loop comes round, so a busy
-// room's lines gather this long, to be laid out and drawn together: a loop that
-// drew each line alone fell behind its socket at about 400 lines a second. A
-// line after a quiet spell goes in at once. The log and the sound do not wait:
+// The engine reads at most 64 waiting datagrams each time the loop comes round,
+// so a busy room's lines come over many short turns; they gather this long, to
+// be laid out and drawn together: a loop that drew each line alone fell behind
+// its socket at about 400 lines a second. A line after a quiet spell goes in at
+// once. The log and the sound do not wait:
 // a line is logged in its place among the messages, and rings as it comes.
 constexpr int kLinesGatherMs = 25;
 
@@ -96,47 +97,6 @@ void ChatFormShow(const TWindowServicesRef& services)
 void ChatFormRelease()
 {
     WindowRelease(ChatForm);
-}
-
-void ChatMessageAdd(const QString& sMessage, const TPeer& peer)
-{
-    ChatMessagesAdd({{sMessage, peer}});
-}
-
-void ChatMessagesAdd(const QList<TChatLine>& lines)
-{
-    if (ChatForm)
-        ChatForm->LinesAdd(lines);
-}
-
-void ChatEventAdd(const QString& sText)
-{
-    if (ChatForm)
-        ChatForm->EventLineAdd(sText);
-}
-
-void ChatUserLogin(const TPeer& peer, bool bAbsence)
-{
-    if (ChatForm)
-        ChatForm->MemberLogin(peer, bAbsence);
-}
-
-void ChatUserLogout(const TPeer& peer)
-{
-    if (ChatForm)
-        ChatForm->MemberLogout(peer);
-}
-
-void ChatUserNameChange(const TPeer& peer, const QString& sBeforeHandle)
-{
-    if (ChatForm)
-        ChatForm->MemberRename(peer, sBeforeHandle);
-}
-
-void ChatUserAbsenceChange(const TPeer& peer, bool bAbsence)
-{
-    if (ChatForm)
-        ChatForm->MemberAbsenceChange(peer, bAbsence);
 }
 
 // ---------------------------------------------------------------- the window
@@ -383,14 +343,6 @@ void TChatForm::MemberAbsenceChange(const TPeer& peer, bool bAbsence)
 {
     EventLineAdd(ChatAbsenceText(IsOwn(peer), peer.HandleName, bAbsence));
     UserAbsenceChange(peer.MachineName, peer.Discrimination, bAbsence);
-}
-
-void TChatForm::LinesAdd(const QList<TChatLine>& lines)
-{
-    for (const TChatLine& line : lines)
-        LineHear(line);
-    FLinesWaiting += lines;
-    LinesShow();
 }
 
 void TChatForm::LinesShow()

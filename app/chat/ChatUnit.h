@@ -46,8 +46,6 @@ public:
     // Appends one line of HTML to the conversation and follows it when the view was at its end.
     void LineAppend(const QString& sHtml);
     void LinesAppend(const QStringList& html);
-    // Said lines, logged and rung now and shown after the lines waiting.
-    void LinesAdd(const QList<TChatLine>& lines);
     // A line said: logged and rung now, shown when the loop comes round.
     void LineQueue(const TChatLine& line);
     // An event line of the program's own; the lines waiting go first.
@@ -110,17 +108,3 @@ inline TChatForm* ChatForm = nullptr;
 void ChatFormShow(const TWindowServicesRef& services = {});
 // Frees the chat window without asking (the main window's close and log-out).
 void ChatFormRelease();
-
-// The routines of the room's events, as the window hears them from the engine;
-// each does nothing while there is no chat window.
-// Adds one line at once: to the view, to the log, and its sound unless it is the user's own.
-void ChatMessageAdd(const QString& sMessage, const TPeer& peer);
-// Lines that came together, as ChatMessageAdd would add them one by one, in one
-// append to the view.
-void ChatMessagesAdd(const QList<TChatLine>& lines);
-void ChatUserLogin(const TPeer& peer, bool bAbsence);
-void ChatUserLogout(const TPeer& peer);
-// The peer with its new handle name.
-void ChatUserNameChange(const TPeer& peer, const QString& sBeforeHandle);
-void ChatUserAbsenceChange(const TPeer& peer, bool bAbsence);
-void ChatEventAdd(const QString& sText);

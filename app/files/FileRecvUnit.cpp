@@ -97,11 +97,11 @@ void GaveWayShownKeep(QWidget* window)
 
 } // namespace
 
-void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iSocketNo,
+void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iTransfer,
                       const TPeer& peer, const TWindowServicesRef& services)
 {
     SeveralFormShow<TFileRecvForm>(
-        iSocketNo,
+        iTransfer,
         [&](TFileRecvForm* created) {
             created->PeerSet(peer, QStringLiteral("送信元"));
             created->mmSendFile->setText(sFileName);
@@ -230,7 +230,7 @@ void TFileRecvForm::sbFileSearchClick()
     }
     // The offer ended while the dialog was open; its error waited for the dialog to close.
     // One that gave way has said so already.
-    if (!alive || SocketNo() != 0 || PrGaveWay)
+    if (!alive || Transfer() != 0 || PrGaveWay)
         return;
     StatusTextSet(kStatusFailed);
     MessageBoxShow(FileRecvErrorText(FileRecvErrorClosed), ApplicationTitle, MessageBox::MB_ICONWARNING);
@@ -256,25 +256,25 @@ void TFileRecvForm::btRecvClick()
         // An offer that ended while the question was open needs no folder.
         if (MessageBoxShow(kCreateFolder, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONINFORMATION) != MessageBox::IDYES ||
-            !alive || SocketNo() == 0)
+            !alive || Transfer() == 0)
             return;
         // A folder that cannot be made shows as the engine's file error when the reception starts.
         QDir().mkpath(sFolder);
     }
     // The offer may have ended while a question was open.
-    if (!alive || SocketNo() == 0 || PrAccepted)
+    if (!alive || Transfer() == 0 || PrAccepted)
         return;
     // The engine makes the file new and says when something is there already: the
     // question is asked about what is there now, a reception that ended meanwhile included.
     using TResult = TParvaneNetwork::TFileRecvAcceptResult;
-    TResult result = Engine().FileRecvAccept(SocketNo(), sPath, false);
+    TResult result = Engine().FileRecvAccept(Transfer(), sPath, false);
     if (result == TResult::Exists) {
         if (MessageBoxShow(kOverwrite, ApplicationTitle,
                            MessageBox::MB_YESNO | MessageBox::MB_ICONWARNING | MessageBox::MB_DEFBUTTON2) !=
                 MessageBox::IDYES ||
-            !alive || SocketNo() == 0)
+            !alive || Transfer() == 0)
             return;
-        result = Engine().FileRecvAccept(SocketNo(), sPath, true);
+        result = Engine().FileRecvAccept(Transfer(), sPath, true);
     }
     // Not accepted: the offer has gone, and its error, if any, has reached this window.
     if (result != TResult::Accepted || !alive)
@@ -347,9 +347,9 @@ void TFileRecvForm::GaveWayShow()
 bool TFileRecvForm::eventFilter(QObject* watched, QEvent* event)
 {
     const bool bUser = event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress;
-    if (bUser && !PrAnsweringTold && !PrAccepted && SocketNo() != 0) {
+    if (bUser && !PrAnsweringTold && !PrAccepted && Transfer() != 0) {
         PrAnsweringTold = true;
-        Engine().FileRecvAnswering(SocketNo());
+        Engine().FileRecvAnswering(Transfer());
     }
     return TFileTransferForm::eventFilter(watched, event);
 }
@@ -370,9 +370,9 @@ void TFileRecvForm::closeEvent(QCloseEvent* event)
     }
     // The entry is cleared first, so the cancel's report finds no window: this close is the
     // one. An offer not answered yet is refused by the same cancel.
-    const int iSocketNo = SocketNo();
+    const int iTransfer = Transfer();
     TransferSet(0);
-    if (iSocketNo != 0)
-        Engine().FileRecvCancel(iSocketNo);
+    if (iTransfer != 0)
+        Engine().FileRecvCancel(iTransfer);
     event->accept();
 }

@@ -68,5 +68,5 @@ private:
 
 // Opens the window for an offer and returns at once; the window accepts or
 // refuses the offer through the engine when the user answers.
-void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iSocketNo,
+void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iTransfer,
                       const TPeer& peer, const TWindowServicesRef& services = {});

@@ -183,15 +183,15 @@ void TFileSendForm::btSendClick()
         return;
     btCancel->setFocus();
     InputsEnable(false);
-    const int iSocketNo = engine.FileSend(mmSendFile->text(), EditTextToWire(mmSendComment->toPlainText()),
+    const int iTransfer = engine.FileSend(mmSendFile->text(), EditTextToWire(mmSendComment->toPlainText()),
                                           PrMachine, PrMachineDiscrimination);
-    if (iSocketNo == 0) {
+    if (iTransfer == 0) {
         MessageBoxShow(FileSendFailedText(), ApplicationTitle, MessageBox::MB_ICONWARNING);
         if (alive)
             InputsEnable(true);
         return;
     }
-    TransferSet(iSocketNo);
+    TransferSet(iTransfer);
     StatusTextSet(kStatusRequested);
 }
 
@@ -252,11 +252,11 @@ void TFileSendForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (const int iSocketNo = SocketNo(); iSocketNo != 0) {
+    if (const int iTransfer = Transfer(); iTransfer != 0) {
         // The entry is cleared first: the cancel's report then finds no window, and
         // the close it would ask for is this one.
         TransferSet(0);
-        Engine().FileSendCancel(iSocketNo);
+        Engine().FileSendCancel(iTransfer);
     }
     event->accept();
 }

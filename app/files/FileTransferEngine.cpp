@@ -34,25 +34,25 @@ int TFileTransferEngine::FileSend(const QString& sFileName, const QString& sComm
                : 0;
 }
 
-bool TFileTransferEngine::FileSendCancel(int iSocketNo)
+bool TFileTransferEngine::FileSendCancel(int iTransfer)
 {
-    return FServices->Engine != nullptr && FServices->Engine->FileSendCancel(iSocketNo);
+    return FServices->Engine != nullptr && FServices->Engine->FileSendCancel(iTransfer);
 }
 
-bool TFileTransferEngine::FileRecvCancel(int iSocketNo)
+bool TFileTransferEngine::FileRecvCancel(int iTransfer)
 {
-    return FServices->Engine != nullptr && FServices->Engine->FileRecvCancel(iSocketNo);
+    return FServices->Engine != nullptr && FServices->Engine->FileRecvCancel(iTransfer);
 }
 
-bool TFileTransferEngine::FileRecvAnswering(int iSocketNo)
+bool TFileTransferEngine::FileRecvAnswering(int iTransfer)
 {
-    return FServices->Engine != nullptr && FServices->Engine->FileRecvAnswering(iSocketNo);
+    return FServices->Engine != nullptr && FServices->Engine->FileRecvAnswering(iTransfer);
 }
 
 TParvaneNetwork::TFileRecvAcceptResult
-TFileTransferEngine::FileRecvAccept(int iSocketNo, const QString& sPath, bool bReplace)
+TFileTransferEngine::FileRecvAccept(int iTransfer, const QString& sPath, bool bReplace)
 {
-    return FServices->Engine != nullptr ? FServices->Engine->FileRecvAccept(iSocketNo, sPath, bReplace)
+    return FServices->Engine != nullptr ? FServices->Engine->FileRecvAccept(iTransfer, sPath, bReplace)
                                         : TParvaneNetwork::TFileRecvAcceptResult::Ended;
 }
 

@@ -20,13 +20,13 @@ public:
     // The new transfer's number, 0 when none could be started.
     virtual int FileSend(const QString& sFileName, const QString& sComment, const QString& sMachine,
                          const QString& sDiscrimination);
-    virtual bool FileSendCancel(int iSocketNo);
+    virtual bool FileSendCancel(int iTransfer);
     // Also the refusal of an offer that waits for its answer.
-    virtual bool FileRecvCancel(int iSocketNo);
+    virtual bool FileRecvCancel(int iTransfer);
     // The user is answering a waiting offer: it keeps its place while others come.
-    virtual bool FileRecvAnswering(int iSocketNo);
+    virtual bool FileRecvAnswering(int iTransfer);
     // Accepts a waiting offer: the file is made at sPath; with bReplace what is there is removed.
-    virtual TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iSocketNo, const QString& sPath,
+    virtual TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iTransfer, const QString& sPath,
                                                                   bool bReplace);
     // The caption of the peer's row in the main user list; empty when the list does not show it.
     virtual QString UserHandle(const QString& sMachine, const QString& sDiscrimination) const;

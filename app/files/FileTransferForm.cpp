@@ -59,7 +59,7 @@ void TFileTransferForm::TransferSet(int iTransfer)
     Registry(Kind()).TransferSet(Handle(), iTransfer);
 }
 
-int TFileTransferForm::SocketNo() const
+int TFileTransferForm::Transfer() const
 {
     return std::max(Registry(Kind()).TransferOf(Handle()), 0);
 }
@@ -93,9 +93,9 @@ void TFileTransferForm::ProgressLayout()
                             qMax(0, sbInformation->height() - kBarInsetHeight));
 }
 
-void TFileTransferForm::ProgressSet(LPARAM lPercent, const QString& sStatusLead, const QString& sCaptionTail)
+void TFileTransferForm::ProgressSet(int iPercent, const QString& sStatusLead, const QString& sCaptionTail)
 {
-    PrPendingPercent = lPercent;
+    PrPendingPercent = iPercent;
     PrStatusLead = sStatusLead;
     PrCaptionTail = sCaptionTail;
     if (PrProgressTimer.isActive())
@@ -116,15 +116,15 @@ void TFileTransferForm::ProgressFlush()
 void TFileTransferForm::ProgressApply()
 {
     if (PrPendingPercent < 0 || PrPendingPercent == PrShownPercent) {
-        PrPendingPercent = -1;
+        PrPendingPercent = kNoPercent;
         return;
     }
     const QString percent = QString::number(PrPendingPercent);
-    pbProgress->setValue(static_cast<int>(PrPendingPercent));
+    pbProgress->setValue(PrPendingPercent);
     StatusTextSet(PrStatusLead + percent + QStringLiteral("% 完了"));
     setWindowTitle(percent + PrCaptionTail);
     PrShownPercent = PrPendingPercent;
-    PrPendingPercent = -1;
+    PrPendingPercent = kNoPercent;
     PrShownAt.start();
 }
 
@@ -146,7 +146,7 @@ void TFileTransferForm::PeerSet(const TPeer& peer, const QString& sLead)
 
 bool TFileTransferForm::TransferKept(const QString& sQuestion)
 {
-    if (SocketNo() == 0)
+    if (Transfer() == 0)
         return false;
     const TLivenessWatch alive(this);
     const bool bCancel = AskYes(sQuestion, YesNoQuestionNoDefault);
@@ -154,7 +154,7 @@ bool TFileTransferForm::TransferKept(const QString& sQuestion)
     if (!alive)
         return true;
     // A transfer that ended while the question was open leaves nothing to keep the window for.
-    return !bCancel && SocketNo() != 0;
+    return !bCancel && Transfer() != 0;
 }
 
 void TFileTransferForm::LastWordShow(const QString& sStatus, const QString& sText, int iIcon)

@@ -24,7 +24,7 @@ public:
     int ProgressShown() const;
     // The engine's number of this window's transfer or offer, as its registry
     // entry holds it; 0 while none runs.
-    int SocketNo() const;
+    int Transfer() const;
 
     // The window's peer, its handle name (when the engine knows it) added to the
     // header's title after sLead, as " (送信先:NAME)".
@@ -41,7 +41,7 @@ protected:
     void StatusTextSet(const QString& sText);
     // The status "<sStatusLead>N% 完了" and the caption "N% <sCaptionTail>", now
     // or, when the last showing was very recent, a moment later.
-    void ProgressSet(LPARAM lPercent, const QString& sStatusLead, const QString& sCaptionTail);
+    void ProgressSet(int iPercent, const QString& sStatusLead, const QString& sCaptionTail);
     // Shows a percentage that is still waiting, before an end or an error is shown.
     void ProgressFlush();
     // A minimised window comes back to normal and to the front, for an end or an error.
@@ -69,8 +69,10 @@ private:
 
     QElapsedTimer PrShownAt;
     QTimer PrProgressTimer;
-    LPARAM PrPendingPercent = -1;
-    LPARAM PrShownPercent = -1;
+    // Percentages done, 0 to 100 (none below): the one waiting to be shown and the one shown.
+    static constexpr int kNoPercent = -1;
+    int PrPendingPercent = kNoPercent;
+    int PrShownPercent = kNoPercent;
     QString PrStatusLead;
     QString PrCaptionTail;
     // This window's kind of last word, so that its box is its own.

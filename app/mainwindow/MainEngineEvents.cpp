@@ -1,6 +1,6 @@
 // The main window hears the engine: the users who come, change and go (the list
 // and the work over the whole table, once per turn), messages, read notices,
-// away answers, chat lines, address changes and file offers.
+// away answers, address changes and file offers.
 
 #include "CurrentAbsence.h"
 #include "DropArrowButton.h"
@@ -42,13 +42,13 @@ void TMainForm::BindEngineEvents()
     pvn->OnMessage = [this](auto&&... a) { PVNMessage(a...); };
     pvn->OnMessageOpen = [this](auto&&... a) { PVNMessageOpen(a...); };
     pvn->OnAbsenceMessage = [this](auto&&... a) { PVNAbsenceMessage(a...); };
-    pvn->OnChatMessage = [this](auto&&... a) { PVNChatMessage(a...); };
     pvn->OnIPAddressChange = [this](TParvaneNetwork* sender) { PVNIPAddressChange(sender); };
     pvn->OnFileRecvStart = [this](TParvaneNetwork* sender, int iSocket, const TPeer& peer, QString& sFileName,
                                   qint64 iFileByte, const QString& c, bool& bCancel) {
         PVNFileRecvStart(sender, iSocket, peer, sFileName, iFileByte, c, bCancel);
     };
-    // The file windows hear their transfers from the engine's events themselves.
+    // The chat window hears its lines, and the file windows their transfers, from the engine's events
+    // themselves.
     EngineEvents.Bind(*pvn);
     // A flood of refused offers is one box: the same warning is counted into the open one.
     pvn->OnErrorFileRecvOverflow = [](TParvaneNetwork*) {
@@ -246,12 +246,6 @@ void TMainForm::PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessag
         return;
     }
     Windows->AbsenceFormShow(Peer, AbsenceMessage, RecvTime);
-}
-
-void TMainForm::PVNChatMessage(TParvaneNetwork*, const QString& Message, const QString&, const TPeer& Peer,
-                               const QString&)
-{
-    emit EngineEvents.ChatLineSaid(Message, Peer);
 }
 
 void TMainForm::PVNIPAddressChange(TParvaneNetwork*)

@@ -220,123 +220,131 @@ void TTaskMenu::pmTaskMenuPopup(const TTaskHideSettings& hide)
 
 void TMainForm::CreateMenus()
 {
-    const QList<QIcon> images = ProjectImages::ToolbarImages();
-    auto action = [this, &images](const QString& sCaption, int iImage) {
-        auto* a = new QAction(sCaption, this);
-        if (iImage >= 0)
-            a->setIcon(images[iImage]);
-        a->setIconVisibleInMenu(true);
-        return a;
+    // Where a command stands in the menu bar (none: only on the bars and menus made below).
+    enum class TMenu { None, Message, Show, Help };
+    // What enables a command: anything but Always starts it disabled, until the
+    // main window's state enables it (OwnCommandsEnable, SelectionCommandsUpdate,
+    // UnreadStateShow).
+    enum class TEnable { Always, Selection, OwnRow, Waiting };
+    // One command: the member that keeps its action (none when only its menu
+    // names it), its place in the menu bar and whether a line comes before it,
+    // its caption, its image of the tool bar's strip (-1: none) and the hint it
+    // shows there, whether it shows a check mark, what enables it, its handler.
+    struct TCommand {
+        QAction* TMainForm::*action;
+        TMenu menu;
+        bool bLineBefore;
+        const char* sCaption;
+        int iImage;
+        const char* sHint;
+        bool bCheckable;
+        TEnable enable;
+        void (*handler)(TMainForm&);
     };
+    using F = TMainForm;
     using namespace ProjectImages;
-
-    miMessageSend = action(QStringLiteral("メッセージ送信(&S)"), ToolbarSend);
-    miMessageSend->setEnabled(false);
-    connect(miMessageSend, &QAction::triggered, this, &TMainForm::miMessageSendClick);
-    miToolFileSend = action(QStringLiteral("ファイル送信(&F)"), ToolbarFileSend);
-    miToolFileSend->setEnabled(false);
-    connect(miToolFileSend, &QAction::triggered, this, &TMainForm::miToolFileSendClick);
-    miMessageRecv = action(QStringLiteral("受信メッセージ閲覧(&R)"), ToolbarRecv);
-    miMessageRecv->setEnabled(false);
-    connect(miMessageRecv, &QAction::triggered, this, &TMainForm::miMessageRecvClick);
-    miToolAbsence = action(QStringLiteral("不在メッセージ取得(&A)"), ToolbarAbsenceRequest);
-    miToolAbsence->setEnabled(false);
-    connect(miToolAbsence, &QAction::triggered, this, &TMainForm::miToolAbsenceClick);
-    miToolChat = action(QStringLiteral("チャット(&C)"), ToolbarChat);
-    miToolChat->setCheckable(true);
-    miToolChat->setEnabled(false);
-    // The check mark follows the chat window, not the click.
-    connect(miToolChat, &QAction::triggered, this, [this] {
-        miToolChat->setChecked(!miToolChat->isChecked());
-        miToolChatClick();
-    });
-    miToolGlobalChat = action(QStringLiteral("グローバル チャット(&G)"), ToolbarGlobalChat);
-    miToolGlobalChat->setCheckable(true);
-    connect(miToolGlobalChat, &QAction::triggered, this, &TMainForm::miToolGlobalChatClick);
-    miMessageOnline = action(QStringLiteral("オンライン(&O)"), -1);
-    miMessageOnline->setCheckable(true);
-    connect(miMessageOnline, &QAction::triggered, this, [this] {
+    using enum TMenu;
+    using enum TEnable;
+    // In the order of the menus; the tool bar's hints name the commands without their access keys.
+    static const TCommand kCommands[] = {
+        {&F::miMessageSend, Message, false, "メッセージ送信(&S)", ToolbarSend, "メッセージ送信", false,
+         Selection, [](F& f) { f.miMessageSendClick(); }},
+        {&F::miToolFileSend, Message, false, "ファイル送信(&F)", ToolbarFileSend, "ファイル送信", false,
+         Selection, [](F& f) { f.miToolFileSendClick(); }},
+        {&F::miMessageRecv, Message, true, "受信メッセージ閲覧(&R)", ToolbarRecv, "受信メッセージ閲覧", false,
+         Waiting, [](F& f) { f.miMessageRecvClick(); }},
+        {&F::miToolAbsence, Message, false, "不在メッセージ取得(&A)", ToolbarAbsenceRequest,
+         "不在メッセージ取得", false, Selection, [](F& f) { f.miToolAbsenceClick(); }},
+        // The check mark follows the chat window, not the click.
+        {&F::miToolChat, Message, true, "チャット(&C)", ToolbarChat, "チャット", true, OwnRow,
+         [](F& f) {
+             f.miToolChat->setChecked(!f.miToolChat->isChecked());
+             f.miToolChatClick();
+         }},
+        {&F::miToolGlobalChat, Message, false, "グローバル チャット(&G)", ToolbarGlobalChat,
+         "グローバル チャット", true, Always, [](F& f) { f.miToolGlobalChatClick(); }},
         // The command decides the check mark from the outcome, not the click.
-        miMessageOnline->setChecked(!miMessageOnline->isChecked());
-        miMessageOnlineClick();
-    });
-    miMessageEnd = action(QStringLiteral("終了(&X)"), -1);
-    connect(miMessageEnd, &QAction::triggered, this, &TMainForm::miMessageEndClick);
-    miToolLog = action(QStringLiteral("ログビューア(&L)"), ToolbarLog);
-    connect(miToolLog, &QAction::triggered, this, &TMainForm::miToolLogClick);
-    QAction* miOptionRefresh = action(QStringLiteral("最新の情報に更新(&R)"), -1);
-    connect(miOptionRefresh, &QAction::triggered, this, &TMainForm::miOptionRefreshClick);
-    QAction* miOptionSelectAll = action(QStringLiteral("すべて選択(&U)"), -1);
-    connect(miOptionSelectAll, &QAction::triggered, this, &TMainForm::miOptionSelectAllClick);
-    QAction* miOptionSelectChange = action(QStringLiteral("選択の切り替え(&I)"), -1);
-    connect(miOptionSelectChange, &QAction::triggered, this, &TMainForm::miOptionSelectChangeClick);
-
-    // Three toggles of each bar, one per menu that offers them; all share a handler.
-    auto toggle = [&action, this](const QString& sCaption, void (TMainForm::*handler)()) {
-        QAction* a = action(sCaption, -1);
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, handler);
-        return a;
+        {&F::miMessageOnline, Message, true, "オンライン(&O)", -1, nullptr, true, Always,
+         [](F& f) {
+             f.miMessageOnline->setChecked(!f.miMessageOnline->isChecked());
+             f.miMessageOnlineClick();
+         }},
+        {&F::miMessageEnd, Message, false, "終了(&X)", -1, nullptr, false, Always,
+         [](F& f) { f.miMessageEndClick(); }},
+        {&F::miToolLog, Show, false, "ログビューア(&L)", ToolbarLog, "ログビューア", false, Always,
+         [](F& f) { f.miToolLogClick(); }},
+        // Three toggles of each bar, one per menu that offers them; all share a handler.
+        {&F::miShowMenubar, Show, true, "メニューバー(&E)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightMenubarClick(); }},
+        {&F::miShowToolbar, Show, false, "ツールバー(&T)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightToolbarClick(); }},
+        {&F::miShowStatusbar, Show, false, "ステータスバー(&B)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightStatusbarClick(); }},
+        {nullptr, Show, true, "すべて選択(&U)", -1, nullptr, false, Always,
+         [](F& f) { f.miOptionSelectAllClick(); }},
+        {nullptr, Show, false, "選択の切り替え(&I)", -1, nullptr, false, Always,
+         [](F& f) { f.miOptionSelectChangeClick(); }},
+        {nullptr, Show, true, "最新の情報に更新(&R)", -1, nullptr, false, Always,
+         [](F& f) { f.miOptionRefreshClick(); }},
+        {&F::miOptionOption, Show, true, "オプション(&O)", -1, nullptr, false, Always,
+         [](F& f) { f.Windows->OptionFormShow(f.OptionOwner()); }},
+        {&F::miHelpTopic, Help, false, "ヘルプ(&C)", -1, nullptr, false, Always,
+         [](F& f) { f.miHelpTopicClick(); }},
+        {&F::miHelpUpdate, Help, false, "アップデートの確認(&U)", -1, nullptr, false, Always,
+         [](F& f) { f.Windows->UpdateFormShow(); }},
+        {&F::miHelpDonation, Help, true, "寄付について", -1, nullptr, false, Always,
+         [](F& f) { f.Windows->DonationFormShow(); }},
+        {&F::miHelpRequest, Help, false, "要望を送信する", -1, nullptr, false, Always,
+         [](F& f) { f.Windows->RequestFormShow(); }},
+        {&F::miHelpVersion, Help, true, "バージョン情報(&A)", -1, nullptr, false, Always,
+         [](F& f) { f.Windows->VersionFormShow(); }},
+        {&F::miRightMenubar, None, false, "メニューバー(&E)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightMenubarClick(); }},
+        {&F::miRightToolbar, None, false, "ツールバー(&T)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightToolbarClick(); }},
+        {&F::miRightStatusbar, None, false, "ステータスバー(&B)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightStatusbarClick(); }},
+        {&F::miMenubar, None, false, "メニューバー(&E)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightMenubarClick(); }},
+        {&F::miToolbar, None, false, "ツールバー(&T)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightToolbarClick(); }},
+        {&F::miStatusbar, None, false, "ステータスバー(&B)", -1, nullptr, true, Always,
+         [](F& f) { f.miRightStatusbarClick(); }},
+        {&F::sbAbsence, None, false, "不在設定", ToolbarAbsence, "不在設定", true, OwnRow,
+         [](F& f) { f.sbAbsenceClick(); }},
     };
-    const QString sMenubar = QStringLiteral("メニューバー(&E)");
-    const QString sToolbar = QStringLiteral("ツールバー(&T)");
-    const QString sStatusbar = QStringLiteral("ステータスバー(&B)");
-    miShowMenubar = toggle(sMenubar, &TMainForm::miRightMenubarClick);
-    miShowToolbar = toggle(sToolbar, &TMainForm::miRightToolbarClick);
-    miShowStatusbar = toggle(sStatusbar, &TMainForm::miRightStatusbarClick);
-    miRightMenubar = toggle(sMenubar, &TMainForm::miRightMenubarClick);
-    miRightToolbar = toggle(sToolbar, &TMainForm::miRightToolbarClick);
-    miRightStatusbar = toggle(sStatusbar, &TMainForm::miRightStatusbarClick);
-    miMenubar = toggle(sMenubar, &TMainForm::miRightMenubarClick);
-    miToolbar = toggle(sToolbar, &TMainForm::miRightToolbarClick);
-    miStatusbar = toggle(sStatusbar, &TMainForm::miRightStatusbarClick);
 
     QMenu* miMessage = menuBar()->addMenu(QStringLiteral("メッセージ(&M)"));
-    miMessage->addActions({miMessageSend, miToolFileSend});
-    miMessage->addSeparator();
-    miMessage->addActions({miMessageRecv, miToolAbsence});
-    miMessage->addSeparator();
-    miMessage->addActions({miToolChat, miToolGlobalChat});
-    miMessage->addSeparator();
-    miMessage->addActions({miMessageOnline, miMessageEnd});
     miOptionAbsence = menuBar()->addMenu(QStringLiteral("不在設定(&A)"));
     miOptionAbsenceAction = miOptionAbsence->menuAction();
     miShow = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     connect(miShow, &QMenu::aboutToShow, this, &TMainForm::miShowClick);
-    miShow->addAction(miToolLog);
-    miShow->addSeparator();
-    miShow->addActions({miShowMenubar, miShowToolbar, miShowStatusbar});
-    miShow->addSeparator();
-    miShow->addActions({miOptionSelectAll, miOptionSelectChange});
-    miShow->addSeparator();
-    miShow->addAction(miOptionRefresh);
-    miShow->addSeparator();
-    miOptionOption = action(QStringLiteral("オプション(&O)"), -1);
-    connect(miOptionOption, &QAction::triggered, this, [this] { Windows->OptionFormShow(OptionOwner()); });
-    miShow->addAction(miOptionOption);
     QMenu* miHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    auto command = [&action, this](const QString& sCaption, void (TProgramWindows::*routine)()) {
-        QAction* a = action(sCaption, -1);
-        connect(a, &QAction::triggered, this, [this, routine] { (Windows.get()->*routine)(); });
-        return a;
-    };
-    miHelpTopic = action(QStringLiteral("ヘルプ(&C)"), -1);
-    connect(miHelpTopic, &QAction::triggered, this, &TMainForm::miHelpTopicClick);
-    miHelpUpdate = command(QStringLiteral("アップデートの確認(&U)"), &TProgramWindows::UpdateFormShow);
-    miHelpDonation = command(QStringLiteral("寄付について"), &TProgramWindows::DonationFormShow);
-    miHelpRequest = command(QStringLiteral("要望を送信する"), &TProgramWindows::RequestFormShow);
-    miHelpVersion = command(QStringLiteral("バージョン情報(&A)"), &TProgramWindows::VersionFormShow);
-    miHelp->addActions({miHelpTopic, miHelpUpdate});
-    miHelp->addSeparator();
-    miHelp->addActions({miHelpDonation, miHelpRequest});
-    miHelp->addSeparator();
-    miHelp->addAction(miHelpVersion);
+    const QList<QIcon> images = ToolbarImages();
+    for (const TCommand& command : kCommands) {
+        auto* a = new QAction(QString::fromUtf8(command.sCaption), this);
+        if (command.iImage >= 0)
+            a->setIcon(images[command.iImage]);
+        a->setIconVisibleInMenu(true);
+        if (command.sHint != nullptr)
+            a->setToolTip(QString::fromUtf8(command.sHint));
+        a->setCheckable(command.bCheckable);
+        a->setEnabled(command.enable == Always);
+        connect(a, &QAction::triggered, this, [this, handler = command.handler] { handler(*this); });
+        if (command.action != nullptr)
+            this->*command.action = a;
+        QMenu* menu = command.menu == Message ? miMessage
+                      : command.menu == Show  ? miShow
+                      : command.menu == Help  ? miHelp
+                                              : nullptr;
+        if (menu == nullptr)
+            continue;
+        if (command.bLineBefore)
+            menu->addSeparator();
+        menu->addAction(a);
+    }
 
     pmAbsence = new QMenu(this);
-    sbAbsence = action(QStringLiteral("不在設定"), ToolbarAbsence);
-    sbAbsence->setCheckable(true);
-    sbAbsence->setEnabled(false);
-    connect(sbAbsence, &QAction::triggered, this, &TMainForm::sbAbsenceClick);
 
     tbMenu->addActions({miMessageSend, miMessageRecv, miToolAbsence});
     tbMenu->addSeparator();
@@ -355,17 +363,7 @@ void TMainForm::CreateMenus()
     tbMenu->addWidget(sbAbsenceButton);
     tbMenu->addSeparator();
     tbMenu->addAction(miToolLog);
-    // The tool bar shows images only; its hints name the commands without their access keys.
-    const std::pair<QAction*, const char*> hints[] = {{miMessageSend, "メッセージ送信"},
-                                                      {miMessageRecv, "受信メッセージ閲覧"},
-                                                      {miToolAbsence, "不在メッセージ取得"},
-                                                      {miToolFileSend, "ファイル送信"},
-                                                      {miToolChat, "チャット"},
-                                                      {miToolGlobalChat, "グローバル チャット"},
-                                                      {sbAbsence, "不在設定"},
-                                                      {miToolLog, "ログビューア"}};
-    for (const auto& [a, sHint] : hints)
-        a->setToolTip(QString::fromUtf8(sHint));
+    // The tool bar shows images only, with the commands' hints.
     for (QAction* a : tbMenu->actions())
         if (QWidget* button = tbMenu->widgetForAction(a); button && !a->isSeparator())
             button->setMinimumSize(kToolButtonSize);

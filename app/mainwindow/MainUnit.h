@@ -152,8 +152,6 @@ public:
     void PVNMessageOpen(TParvaneNetwork*, const QString& MessageID, const TPeer& Peer);
     void PVNAbsenceMessage(TParvaneNetwork*, const QString& AbsenceMessage, const TPeer& Peer,
                            const QString& RecvTime);
-    void PVNChatMessage(TParvaneNetwork*, const QString& Message, const QString& MessageID, const TPeer& Peer,
-                        const QString& RecvTime);
     void PVNIPAddressChange(TParvaneNetwork*);
     void PVNFileRecvStart(TParvaneNetwork*, int SocketNo, const TPeer& Peer, QString& FileName,
                           qint64 FileByte, const QString& Comment, bool& Cancel);

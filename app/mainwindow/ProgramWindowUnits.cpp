@@ -96,9 +96,9 @@ void TProgramWindowUnits::FileSendFormShow(const QString& sFileName, const TPeer
 }
 
 void TProgramWindowUnits::FileRecvFormShow(const QString& sFileName, qint64 iFileByte,
-                                           const QString& sComment, int iSocketNo, const TPeer& peer)
+                                           const QString& sComment, int iTransfer, const TPeer& peer)
 {
-    ::FileRecvFormShow(sFileName, iFileByte, sComment, iSocketNo, peer, FServices);
+    ::FileRecvFormShow(sFileName, iFileByte, sComment, iTransfer, peer, FServices);
 }
 
 void TProgramWindowUnits::UpdateFormShow()

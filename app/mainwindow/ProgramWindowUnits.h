@@ -23,7 +23,7 @@ public:
     void EventSoundPlay(int iIndex, const TPeer& peer) override;
     void MouseAnimationStart(int iKind) override;
     void FileSendFormShow(const QString& sFileName, const TPeer& peer) override;
-    void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iSocketNo,
+    void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iTransfer,
                           const TPeer& peer) override;
     void UpdateFormShow() override;
     void UpdateFormStartCheck() override;

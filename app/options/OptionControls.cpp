@@ -80,6 +80,11 @@ QCheckBox* CheckBoxMake(const bool& setting, const QString& sCaption, int iHelp,
     return CheckBoxNamed(box, OptionControlName(setting), sCaption, iHelp, parent, sHint);
 }
 
+QCheckBox* CheckBoxOf(const QWidget& window, const bool& setting)
+{
+    return window.findChild<QCheckBox*>(OptionControlName(setting));
+}
+
 QRadioButton* RadioMake(QRadioButton*& button, const char* name, const QString& sCaption, int iHelp,
                         QWidget* parent)
 {

@@ -30,10 +30,14 @@ inline constexpr const char* kEnterOk = "EnterOk";
 QWidget* ControlHelp(QWidget* w, int iHelp);
 void EnterOkSet(QWidget* w);
 // The setting's check box, named as its row of the key table says: the fill-in
-// and the apply find it by that name. The usual way to add a box to a page;
-// where the window's code names the box, its member keeps what this gives.
+// and the apply find it by that name. The usual way to add a box to a page
+// (a row of the page's table); where the window's code names the box, its
+// member finds it with CheckBoxOf.
 QCheckBox* CheckBoxMake(const bool& setting, const QString& sCaption, int iHelp, QWidget* parent,
                         const QString& sHint = QString());
+// The setting's check box among the window's controls, by the name its row of
+// the key table gives it; for the few boxes the window's code names.
+QCheckBox* CheckBoxOf(const QWidget& window, const bool& setting);
 // A check box by its name; for the boxes of no [Option] setting's (the
 // multi-user mode, the port switch) the name is written here.
 QCheckBox* CheckBoxNamed(QCheckBox*& box, const QString& sName, const QString& sCaption, int iHelp,

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -139,12 +138,6 @@ void TOptionForm::btPasswordOkClick()
 void TOptionForm::edHandleNameChange()
 {
     btUpdate->setEnabled(true);
-}
-
-void TOptionForm::LabelEnable(QLabel* label, bool bEnabled)
-{
-    // Grey like the disabled control beside it.
-    label->setEnabled(bEnabled);
 }
 
 void TOptionForm::DependentsEnable()

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <variant>
 
 using namespace OptionControls;
 
@@ -39,6 +40,55 @@ constexpr int kRowSpacing = 2;
 constexpr int kPortDigits = 5;
 constexpr int kAbsenceMessageLength = 1024;
 const QString kHeaderBlanks = QStringLiteral("     ");
+const char* const kAnytimeHint = "自分がチャットに参加していない状態でも通知されるようにします";
+
+// A page lists its rows top to bottom: a section's title, a setting's check box
+// (named by its row of the key table; flush or set in under the box above it,
+// with its hint), or the password field that follows a lock's box.
+struct TTitleRow {
+    const char* sTitle;
+};
+enum class TRowPlace { Flush, Indented };
+struct TBoxRow {
+    const bool* setting;
+    const char* sCaption;
+    int iHelp;
+    TRowPlace place = TRowPlace::Flush;
+    const char* sHint = nullptr;
+};
+struct TPasswordRow {
+    QLabel* TOptionForm::*label;
+    QLineEdit* TOptionForm::*edit;
+    const char* sName;
+    int iHelp;
+};
+using TPageRow = std::variant<TTitleRow, TBoxRow, TPasswordRow>;
+
+void RowsAdd(TOptionForm& form, QVBoxLayout* layout, QWidget* parent, std::initializer_list<TPageRow> rows)
+{
+    for (const TPageRow& row : rows) {
+        if (const auto* title = std::get_if<TTitleRow>(&row)) {
+            layout->addWidget(SectionTitle(QString::fromUtf8(title->sTitle), parent));
+        } else if (const auto* b = std::get_if<TBoxRow>(&row)) {
+            QCheckBox* box = CheckBoxMake(*b->setting, QString::fromUtf8(b->sCaption), b->iHelp, parent,
+                                          b->sHint ? QString::fromUtf8(b->sHint) : QString());
+            if (b->place == TRowPlace::Indented)
+                layout->addLayout(Indented(box));
+            else
+                layout->addWidget(box);
+        } else if (const auto* password = std::get_if<TPasswordRow>(&row)) {
+            QLineEdit*& edit = form.*password->edit;
+            EditMake(edit, password->sName, password->iHelp, parent)->SetPasswordChar(PasswordMaskChar);
+            QLabel*& label = form.*password->label;
+            label = BuddyLabel(QStringLiteral("パスワード"), edit, parent);
+            auto* line = new QHBoxLayout;
+            line->addSpacing(16);
+            line->addWidget(label);
+            line->addWidget(edit, 1);
+            layout->addLayout(line);
+        }
+    }
+}
 
 } // namespace
 
@@ -108,6 +158,34 @@ void TOptionForm::CreatePages()
     CreateCustomizePage();
     CreateNetworkPage();
     CreatePasswordPage();
+    // The boxes the window's code names, found by their key-table names.
+    using F = TOptionForm;
+    const std::pair<QCheckBox * F::*, const bool*> named[] = {
+        {&F::cbEventOtherChatLogin, &NoticeChatLogin},
+        {&F::cbNoticeChatLoginAnytime, &NoticeChatLoginAnytime},
+        {&F::cbEventOtherChatLogout, &NoticeChatLogout},
+        {&F::cbNoticeChatLogoutAnytime, &NoticeChatLogoutAnytime},
+        {&F::cbNoticeAutoClose, &NoticeAutoClose},
+        {&F::cbNoticeAutoCloseAbsenceCancel, &NoticeAutoCloseAbsenceCancel},
+        {&F::cbEventAbsenceHide, &NoticeAbsenceHide},
+        {&F::cbCustomizeTaskTray, &CustomizeTaskTray},
+        {&F::cbCustomizeTaskBar, &CustomizeTaskBar},
+        {&F::cbSecurityFileRecvCancel, &SecurityFileRecvCancel},
+        {&F::cbSecurityFileRecvCancelAbsence, &SecurityFileRecvCancelAbsence},
+        {&F::cbSecurityLetter, &SecurityLetter},
+        {&F::cbSecurityOption, &SecurityOption},
+        {&F::cbSecurityLog, &SecurityLog},
+        {&F::cbCustomizeAutoRecv, &CustomizeAutoRecv},
+        {&F::cbCustomizeAutoRecvAbsence, &CustomizeAutoRecvAbsence},
+        {&F::cbCustomizeTaskHideLog, &CustomizeTaskHideLog},
+        {&F::cbCustomizeTaskHideSend, &CustomizeTaskHideSend},
+        {&F::cbCustomizeTaskHideFileSend, &CustomizeTaskHideFileSend},
+        {&F::cbCustomizeTaskHideChat, &CustomizeTaskHideChat},
+        {&F::cbCustomizeTaskHideGlobalChat, &CustomizeTaskHideGlobalChat},
+        {&F::cbCustomizeTaskHideAbsence, &CustomizeTaskHideAbsence},
+    };
+    for (const auto& [member, setting] : named)
+        this->*member = CheckBoxOf(*this, *setting);
     CreateButtons();
     ConnectHandlers();
     pcOption->Loaded();
@@ -180,40 +258,29 @@ void TOptionForm::CreateEventPage()
     auto* left = new QVBoxLayout;
     left->setSpacing(kRowSpacing);
     left->addWidget(SectionTitle(QStringLiteral("通知するイベント"), body));
-    const QString sAnytimeHint =
-        QStringLiteral("自分がチャットに参加していない状態でも通知されるようにします");
-    cbEventOtherLogin = CheckBoxMake(NoticeLogin, QStringLiteral("ユーザのログイン"), 86, body,
-                                     QStringLiteral("他のユーザがログインした時に通知します"));
-    left->addWidget(cbEventOtherLogin);
-    cbEventOtherLogout = CheckBoxMake(NoticeLogout, QStringLiteral("ユーザのログアウト"), 87, body,
-                                      QStringLiteral("他のユーザがログアウトした時に通知します"));
-    left->addWidget(cbEventOtherLogout);
-    cbEventOtherChatLogin =
-        CheckBoxMake(NoticeChatLogin, QStringLiteral("ユーザのチャットログイン"), 151, body,
-                     QStringLiteral("他のユーザがチャットへログインした時に通知します"));
-    left->addWidget(cbEventOtherChatLogin);
-    cbNoticeChatLoginAnytime = CheckBoxMake(
-        NoticeChatLoginAnytime, QStringLiteral("参加状態に限らず通知する"), 89, body, sAnytimeHint);
-    left->addLayout(Indented(cbNoticeChatLoginAnytime));
-    cbEventOtherChatLogout =
-        CheckBoxMake(NoticeChatLogout, QStringLiteral("ユーザのチャットログアウト"), 152, body,
-                     QStringLiteral("他のユーザがチャットからログアウトした時に通知します"));
-    left->addWidget(cbEventOtherChatLogout);
-    cbNoticeChatLogoutAnytime = CheckBoxMake(
-        NoticeChatLogoutAnytime, QStringLiteral("参加状態に限らず通知する"), 89, body, sAnytimeHint);
-    left->addLayout(Indented(cbNoticeChatLogoutAnytime));
-    cbEventRecv = CheckBoxMake(NoticeRecv, QStringLiteral("メッセージの受信"), 90, body,
-                               QStringLiteral("メッセージを受信した時に通知します"));
-    left->addWidget(cbEventRecv);
-    cbEventMessageOpen = CheckBoxMake(NoticeMessageOpen, QStringLiteral("送信したメッセージの開封"), 91, body,
-                                      QStringLiteral("送信したメッセージが開封された時に通知します"));
-    left->addWidget(cbEventMessageOpen);
-    cbEventOtherAbsence = CheckBoxMake(NoticeAbsence, QStringLiteral("ユーザの不在設定"), 88, body,
-                                       QStringLiteral("他のユーザが不在状態になった時に通知します"));
-    left->addWidget(cbEventOtherAbsence);
-    cbEventOtherNonAbsence = CheckBoxMake(NoticeNonAbsence, QStringLiteral("ユーザの不在設定解除"), 89, body,
-                                          QStringLiteral("他のユーザが不在状態を解除した時に通知します"));
-    left->addWidget(cbEventOtherNonAbsence);
+    RowsAdd(*this, left, body,
+            {
+                {TBoxRow{&NoticeLogin, "ユーザのログイン", 86, TRowPlace::Flush,
+                         "他のユーザがログインした時に通知します"}},
+                {TBoxRow{&NoticeLogout, "ユーザのログアウト", 87, TRowPlace::Flush,
+                         "他のユーザがログアウトした時に通知します"}},
+                {TBoxRow{&NoticeChatLogin, "ユーザのチャットログイン", 151, TRowPlace::Flush,
+                         "他のユーザがチャットへログインした時に通知します"}},
+                {TBoxRow{&NoticeChatLoginAnytime, "参加状態に限らず通知する", 89, TRowPlace::Indented,
+                         kAnytimeHint}},
+                {TBoxRow{&NoticeChatLogout, "ユーザのチャットログアウト", 152, TRowPlace::Flush,
+                         "他のユーザがチャットからログアウトした時に通知します"}},
+                {TBoxRow{&NoticeChatLogoutAnytime, "参加状態に限らず通知する", 89, TRowPlace::Indented,
+                         kAnytimeHint}},
+                {TBoxRow{&NoticeRecv, "メッセージの受信", 90, TRowPlace::Flush,
+                         "メッセージを受信した時に通知します"}},
+                {TBoxRow{&NoticeMessageOpen, "送信したメッセージの開封", 91, TRowPlace::Flush,
+                         "送信したメッセージが開封された時に通知します"}},
+                {TBoxRow{&NoticeAbsence, "ユーザの不在設定", 88, TRowPlace::Flush,
+                         "他のユーザが不在状態になった時に通知します"}},
+                {TBoxRow{&NoticeNonAbsence, "ユーザの不在設定解除", 89, TRowPlace::Flush,
+                         "他のユーザが不在状態を解除した時に通知します"}},
+            });
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(kRowSpacing);
@@ -229,17 +296,15 @@ void TOptionForm::CreateEventPage()
     btNoticeShowTest->setToolTip(QStringLiteral("通知をテスト表示します"));
     right->addWidget(btNoticeShowTest);
     right->addWidget(SectionTitle(QStringLiteral("表示"), body));
-    cbNoticeAutoClose =
-        CheckBoxMake(NoticeAutoClose, QStringLiteral("一定時間後に自動で閉じる"), 29, body,
-                     QStringLiteral("通知が表示された一定時間後に通知を自動で閉じるようにします"));
-    right->addWidget(cbNoticeAutoClose);
-    cbNoticeAutoCloseAbsenceCancel =
-        CheckBoxMake(NoticeAutoCloseAbsenceCancel, QStringLiteral("不在設定時は閉じない"), 29, body,
-                     QStringLiteral("自分が不在設定をしている間は自動で通知が閉じないようにします"));
-    right->addLayout(Indented(cbNoticeAutoCloseAbsenceCancel));
-    cbEventAbsenceHide = CheckBoxMake(NoticeAbsenceHide, QStringLiteral("不在設定時は通知しない"), 29, body,
-                                      QStringLiteral("自分が不在設定をしている間は通知されないようにします"));
-    right->addWidget(cbEventAbsenceHide);
+    RowsAdd(*this, right, body,
+            {
+                {TBoxRow{&NoticeAutoClose, "一定時間後に自動で閉じる", 29, TRowPlace::Flush,
+                         "通知が表示された一定時間後に通知を自動で閉じるようにします"}},
+                {TBoxRow{&NoticeAutoCloseAbsenceCancel, "不在設定時は閉じない", 29, TRowPlace::Indented,
+                         "自分が不在設定をしている間は自動で通知が閉じないようにします"}},
+                {TBoxRow{&NoticeAbsenceHide, "不在設定時は通知しない", 29, TRowPlace::Flush,
+                         "自分が不在設定をしている間は通知されないようにします"}},
+            });
     right->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
@@ -332,80 +397,44 @@ void TOptionForm::CreateCustomizePage()
         tsCustomize, QStringLiteral("tsCustomize"), sbCustomize, QStringLiteral("sbCustomize"));
     auto* layout = new QVBoxLayout(box);
     auto add = [&](QWidget* w) { layout->addWidget(w); };
-    auto password = [&](QLabel*& l, QLineEdit*& e, const char* name, int iHelp) {
-        EditMake(e, name, iHelp, box)->SetPasswordChar(PasswordMaskChar);
-        l = BuddyLabel(QStringLiteral("パスワード"), e, box);
-        auto* row = new QHBoxLayout;
-        row->addSpacing(16);
-        row->addWidget(l);
-        row->addWidget(e, 1);
-        layout->addLayout(row);
-    };
     add(SectionTitle(QStringLiteral("一般動作"), box));
     add(CheckBoxNamed(cbCustomizeMultiUser, "cbCustomizeMultiUser",
                       QStringLiteral("Windowsのログオンユーザ毎に設定とログを管理する"), 143, box));
-    cbCustomizeTaskTray = CheckBoxMake(CustomizeTaskTray, QStringLiteral("タスクトレイを使用する"), 98, box);
-    add(cbCustomizeTaskTray);
-    cbCustomizeTaskBar = CheckBoxMake(
-        CustomizeTaskBar, QStringLiteral("最小化時にメインウィンドウをタスクバーに表示しない"), 99, box);
-    layout->addLayout(Indented(cbCustomizeTaskBar));
-    cbCustomizeRecvWithMessage =
-        CheckBoxMake(CustomizeRecvWithMessage, QStringLiteral("返信時に元のメッセージを引用する"), 118, box);
-    add(cbCustomizeRecvWithMessage);
-    cbCustomizeChatLocate = CheckBoxMake(
-        CustomizeChatLocate, QStringLiteral("チャットの発言内容をハンドル名の隣に表示する"), 150, box);
-    add(cbCustomizeChatLocate);
-    cbCustomizeIME = CheckBoxMake(CustomizeIME, QStringLiteral("IMEを自動的に起動する"), 153, box);
-    add(cbCustomizeIME);
-    cbCustomizeLog = CheckBoxMake(CustomizeLog, QStringLiteral("メッセージのログを保存する"), 119, box);
-    add(cbCustomizeLog);
-    cbCustomizeReloginMessage = CheckBoxMake(
-        CustomizeReloginMessage, QStringLiteral("自動再ログイン時にメッセージを表示する"), 103, box);
-    add(cbCustomizeReloginMessage);
-    cbCustomizeEnd = CheckBoxMake(CustomizeEnd, QStringLiteral("終了時に確認する"), 131, box);
-    add(cbCustomizeEnd);
-    add(SectionTitle(QStringLiteral("セキュリティ"), box));
-    cbCustomizeSecurityData =
-        CheckBoxMake(CustomizeSecurityData, QStringLiteral("メッセージを暗号化して送信する"), 154, box);
-    add(cbCustomizeSecurityData);
-    cbSecurityFileRecvCancel = CheckBoxMake(SecurityFileRecvCancel,
-                                            QStringLiteral("ファイルの受信要求を自動的に拒否する"), 155, box);
-    add(cbSecurityFileRecvCancel);
-    cbSecurityFileRecvCancelAbsence =
-        CheckBoxMake(SecurityFileRecvCancelAbsence, QStringLiteral("不在設定時のみ拒否する"), 38, box);
-    layout->addLayout(Indented(cbSecurityFileRecvCancelAbsence));
-    cbCustomizeLetter =
-        CheckBoxMake(CustomizeLetter, QStringLiteral("受信メッセージを全て封書扱いにする"), 148, box);
-    add(cbCustomizeLetter);
-    cbSecurityLetter = CheckBoxMake(
-        SecurityLetter, QStringLiteral("封書メッセージを閲覧する時にパスワードを要求する"), 8, box);
-    add(cbSecurityLetter);
-    password(laSecurityLetterPassword, edSecurityLetterPassword, "edSecurityLetterPassword", 12);
-    cbSecurityOption =
-        CheckBoxMake(SecurityOption, QStringLiteral("オプション画面を開く時にパスワードを要求する"), 45, box);
-    add(cbSecurityOption);
-    password(laSecurityOptionPassword, edSecurityOptionPassword, "edSecurityOptionPassword", 52);
-    cbSecurityLog =
-        CheckBoxMake(SecurityLog, QStringLiteral("ログビューアを開く時にパスワードを要求する"), 56, box);
-    add(cbSecurityLog);
-    password(laSecurityLogPassword, edSecurityLogPassword, "edSecurityLogPassword", 60);
-    add(SectionTitle(QStringLiteral("ウィンドウ"), box));
-    cbCustomizeAutoRecv =
-        CheckBoxMake(CustomizeAutoRecv, QStringLiteral("メッセージ受信時に受信ウィンドウを開く"), 120, box);
-    add(cbCustomizeAutoRecv);
-    cbCustomizeAutoRecvAbsence = CheckBoxMake(
-        CustomizeAutoRecvAbsence, QStringLiteral("不在設定時は受信ウィンドウを開かない"), 144, box);
-    layout->addLayout(Indented(cbCustomizeAutoRecvAbsence));
-    cbCustomizeReplyHide =
-        CheckBoxMake(CustomizeReplyHide, QStringLiteral("返信時に受信ウィンドウを閉じる"), 121, box);
-    add(cbCustomizeReplyHide);
-    cbCustomizeSendHide = CheckBoxMake(
-        CustomizeSendHide, QStringLiteral("メッセージ送信後にメインウィンドウを閉じる"), 122, box);
-    add(cbCustomizeSendHide);
-    cbCustomizeShowTopMost =
-        CheckBoxMake(CustomizeShowTopMost, QStringLiteral("メインウィンドウを常に手前に表示する"), 102, box);
-    add(cbCustomizeShowTopMost);
-    add(SectionTitle(QStringLiteral("ファイル受信"), box));
+    using F = TOptionForm;
+    RowsAdd(
+        *this, layout, box,
+        {
+            {TBoxRow{&CustomizeTaskTray, "タスクトレイを使用する", 98}},
+            {TBoxRow{&CustomizeTaskBar, "最小化時にメインウィンドウをタスクバーに表示しない", 99,
+                     TRowPlace::Indented}},
+            {TBoxRow{&CustomizeRecvWithMessage, "返信時に元のメッセージを引用する", 118}},
+            {TBoxRow{&CustomizeChatLocate, "チャットの発言内容をハンドル名の隣に表示する", 150}},
+            {TBoxRow{&CustomizeIME, "IMEを自動的に起動する", 153}},
+            {TBoxRow{&CustomizeLog, "メッセージのログを保存する", 119}},
+            {TBoxRow{&CustomizeReloginMessage, "自動再ログイン時にメッセージを表示する", 103}},
+            {TBoxRow{&CustomizeEnd, "終了時に確認する", 131}},
+            {TTitleRow{"セキュリティ"}},
+            {TBoxRow{&CustomizeSecurityData, "メッセージを暗号化して送信する", 154}},
+            {TBoxRow{&SecurityFileRecvCancel, "ファイルの受信要求を自動的に拒否する", 155}},
+            {TBoxRow{&SecurityFileRecvCancelAbsence, "不在設定時のみ拒否する", 38, TRowPlace::Indented}},
+            {TBoxRow{&CustomizeLetter, "受信メッセージを全て封書扱いにする", 148}},
+            {TBoxRow{&SecurityLetter, "封書メッセージを閲覧する時にパスワードを要求する", 8}},
+            {TPasswordRow{&F::laSecurityLetterPassword, &F::edSecurityLetterPassword,
+                          "edSecurityLetterPassword", 12}},
+            {TBoxRow{&SecurityOption, "オプション画面を開く時にパスワードを要求する", 45}},
+            {TPasswordRow{&F::laSecurityOptionPassword, &F::edSecurityOptionPassword,
+                          "edSecurityOptionPassword", 52}},
+            {TBoxRow{&SecurityLog, "ログビューアを開く時にパスワードを要求する", 56}},
+            {TPasswordRow{&F::laSecurityLogPassword, &F::edSecurityLogPassword, "edSecurityLogPassword", 60}},
+            {TTitleRow{"ウィンドウ"}},
+            {TBoxRow{&CustomizeAutoRecv, "メッセージ受信時に受信ウィンドウを開く", 120}},
+            {TBoxRow{&CustomizeAutoRecvAbsence, "不在設定時は受信ウィンドウを開かない", 144,
+                     TRowPlace::Indented}},
+            {TBoxRow{&CustomizeReplyHide, "返信時に受信ウィンドウを閉じる", 121}},
+            {TBoxRow{&CustomizeSendHide, "メッセージ送信後にメインウィンドウを閉じる", 122}},
+            {TBoxRow{&CustomizeShowTopMost, "メインウィンドウを常に手前に表示する", 102}},
+            {TTitleRow{"ファイル受信"}},
+        });
     add(RadioMake(rbCustomizeFileSaveRun, "rbCustomizeFileSaveRun",
                   QStringLiteral("起動フォルダをデフォルトの保存先に設定する"), 158, box));
     add(RadioMake(rbCustomizeFileSaveLast, "rbCustomizeFileSaveLast",
@@ -432,42 +461,25 @@ void TOptionForm::CreateCustomizePage()
     auto* saveGroup = new QButtonGroup(box);
     for (QRadioButton* b : {rbCustomizeFileSaveRun, rbCustomizeFileSaveLast, rbCustomizeFileSaveSet})
         saveGroup->addButton(b);
-    add(SectionTitle(QStringLiteral("タスクトレイメニュー"), box));
-    cbCustomizeTaskHideLog =
-        CheckBoxMake(CustomizeTaskHideLog,
-                     QStringLiteral("タスクトレイメニューに「ログビューア」項目を表示しない"), 162, box);
-    add(cbCustomizeTaskHideLog);
-    cbCustomizeTaskHideSend =
-        CheckBoxMake(CustomizeTaskHideSend,
-                     QStringLiteral("タスクトレイメニューに「メッセージ送信」項目を表示しない"), 163, box);
-    add(cbCustomizeTaskHideSend);
-    cbCustomizeTaskHideFileSend =
-        CheckBoxMake(CustomizeTaskHideFileSend,
-                     QStringLiteral("タスクトレイメニューに「ファイル送信」項目を表示しない"), 6, box);
-    add(cbCustomizeTaskHideFileSend);
-    cbCustomizeTaskHideChat =
-        CheckBoxMake(CustomizeTaskHideChat,
-                     QStringLiteral("タスクトレイメニューに「チャット」項目を表示しない"), 165, box);
-    add(cbCustomizeTaskHideChat);
-    cbCustomizeTaskHideGlobalChat = CheckBoxMake(
-        CustomizeTaskHideGlobalChat,
-        QStringLiteral("タスクトレイメニューに「グローバルチャット」項目を表示しない"), 164, box);
-    add(cbCustomizeTaskHideGlobalChat);
-    cbCustomizeTaskHideAbsence = CheckBoxMake(
-        CustomizeTaskHideAbsence, QStringLiteral("タスクトレイメニューに「不在」項目を表示しない"), 166, box);
-    add(cbCustomizeTaskHideAbsence);
-    add(SectionTitle(QStringLiteral("起動動作"), box));
-    cbCustomizeStartLogin =
-        CheckBoxMake(CustomizeStartLogin, QStringLiteral("起動時にログインする"), 100, box);
-    add(cbCustomizeStartLogin);
-    cbCustomizeStartFormHide = CheckBoxMake(CustomizeStartFormHide,
-                                            QStringLiteral("起動時にメインウィンドウを表示しない"), 101, box);
-    add(cbCustomizeStartFormHide);
-    cbCustomizeStartVersionCheck =
-        CheckBoxMake(CustomizeStartVersionCheck,
-                     QStringLiteral("起動時に新しいバージョンが公開されているか確認する"), 101, box);
-    add(cbCustomizeStartVersionCheck);
-    add(SectionTitle(QStringLiteral("ホットキー"), box));
+    RowsAdd(
+        *this, layout, box,
+        {
+            {TTitleRow{"タスクトレイメニュー"}},
+            {TBoxRow{&CustomizeTaskHideLog, "タスクトレイメニューに「ログビューア」項目を表示しない", 162}},
+            {TBoxRow{&CustomizeTaskHideSend, "タスクトレイメニューに「メッセージ送信」項目を表示しない",
+                     163}},
+            {TBoxRow{&CustomizeTaskHideFileSend, "タスクトレイメニューに「ファイル送信」項目を表示しない",
+                     6}},
+            {TBoxRow{&CustomizeTaskHideChat, "タスクトレイメニューに「チャット」項目を表示しない", 165}},
+            {TBoxRow{&CustomizeTaskHideGlobalChat,
+                     "タスクトレイメニューに「グローバルチャット」項目を表示しない", 164}},
+            {TBoxRow{&CustomizeTaskHideAbsence, "タスクトレイメニューに「不在」項目を表示しない", 166}},
+            {TTitleRow{"起動動作"}},
+            {TBoxRow{&CustomizeStartLogin, "起動時にログインする", 100}},
+            {TBoxRow{&CustomizeStartFormHide, "起動時にメインウィンドウを表示しない", 101}},
+            {TBoxRow{&CustomizeStartVersionCheck, "起動時に新しいバージョンが公開されているか確認する", 101}},
+            {TTitleRow{"ホットキー"}},
+        });
     const struct {
         const char* sCaption;
         int iHelp;

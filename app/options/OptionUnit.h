@@ -99,16 +99,12 @@ public:
     QPushButton* btAbsenceDelete = nullptr;
     QPlainTextEdit* mmAbsenceMessage = nullptr;
 
-    QCheckBox* cbEventOtherLogin = nullptr;
-    QCheckBox* cbEventOtherLogout = nullptr;
+    // The check boxes that the window's code names; the others are found by their
+    // names alone (the key table's), as the fill-in and the apply find every one.
     QCheckBox* cbEventOtherChatLogin = nullptr;
     QCheckBox* cbNoticeChatLoginAnytime = nullptr;
     QCheckBox* cbEventOtherChatLogout = nullptr;
     QCheckBox* cbNoticeChatLogoutAnytime = nullptr;
-    QCheckBox* cbEventRecv = nullptr;
-    QCheckBox* cbEventMessageOpen = nullptr;
-    QCheckBox* cbEventOtherAbsence = nullptr;
-    QCheckBox* cbEventOtherNonAbsence = nullptr;
     QComboBox* cbNoticePosition = nullptr;
     QPushButton* btNoticeShowTest = nullptr;
     QCheckBox* cbNoticeAutoClose = nullptr;
@@ -131,16 +127,8 @@ public:
     QCheckBox* cbCustomizeMultiUser = nullptr;
     QCheckBox* cbCustomizeTaskTray = nullptr;
     QCheckBox* cbCustomizeTaskBar = nullptr;
-    QCheckBox* cbCustomizeRecvWithMessage = nullptr;
-    QCheckBox* cbCustomizeChatLocate = nullptr;
-    QCheckBox* cbCustomizeIME = nullptr;
-    QCheckBox* cbCustomizeLog = nullptr;
-    QCheckBox* cbCustomizeReloginMessage = nullptr;
-    QCheckBox* cbCustomizeEnd = nullptr;
-    QCheckBox* cbCustomizeSecurityData = nullptr;
     QCheckBox* cbSecurityFileRecvCancel = nullptr;
     QCheckBox* cbSecurityFileRecvCancelAbsence = nullptr;
-    QCheckBox* cbCustomizeLetter = nullptr;
     QCheckBox* cbSecurityLetter = nullptr;
     QLabel* laSecurityLetterPassword = nullptr;
     QLineEdit* edSecurityLetterPassword = nullptr;
@@ -152,9 +140,6 @@ public:
     QLineEdit* edSecurityLogPassword = nullptr;
     QCheckBox* cbCustomizeAutoRecv = nullptr;
     QCheckBox* cbCustomizeAutoRecvAbsence = nullptr;
-    QCheckBox* cbCustomizeReplyHide = nullptr;
-    QCheckBox* cbCustomizeSendHide = nullptr;
-    QCheckBox* cbCustomizeShowTopMost = nullptr;
     QRadioButton* rbCustomizeFileSaveRun = nullptr;
     QRadioButton* rbCustomizeFileSaveLast = nullptr;
     QRadioButton* rbCustomizeFileSaveSet = nullptr;
@@ -167,9 +152,6 @@ public:
     QCheckBox* cbCustomizeTaskHideChat = nullptr;
     QCheckBox* cbCustomizeTaskHideGlobalChat = nullptr;
     QCheckBox* cbCustomizeTaskHideAbsence = nullptr;
-    QCheckBox* cbCustomizeStartLogin = nullptr;
-    QCheckBox* cbCustomizeStartFormHide = nullptr;
-    QCheckBox* cbCustomizeStartVersionCheck = nullptr;
     std::array<THotKeyEx*, HotKeyCount> hkCustomizeHotKey{};
 
     QListWidget* lbNetworkList = nullptr;
@@ -223,7 +205,6 @@ private:
     // Each entry that holds characters the code page lacks asked about where it is
     // typed; false at the first No, which shows the first such character.
     bool UnsendableSettled(const TOptionEntries& entries);
-    void LabelEnable(QLabel* label, bool bEnabled);
     // Runs a dialog as the options window's child: the window disabled meanwhile.
     void DialogPlace(QWidget* dialog);
     // Runs one of the input dialogs over this window, which waits disabled, and

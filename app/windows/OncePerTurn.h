@@ -8,8 +8,9 @@
 // Work that each arrival asks for but that is the same for all of them (laying
 // out a view, redrawing a table, writing the log): asked for any number of
 // times, it runs once, when the event loop next comes round. The engine reads
-// one datagram a turn, so under a flood the turns are short; a gap makes the
-// work wait that long after it last ran, so that a flood's arrivals gather.
+// at most 64 waiting datagrams a turn, so under a flood the turns are short and
+// many; a gap makes the work wait that long after it last ran, so that a
+// flood's arrivals gather.
 class TOncePerTurn {
 public:
     explicit TOncePerTurn(std::function<void()> work, int iGapMs = 0) : FWork(std::move(work)), FGapMs(iGapMs)

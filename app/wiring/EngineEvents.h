@@ -19,10 +19,11 @@ class TEngineEvents : public QObject {
 public:
     using QObject::QObject;
 
-    // Takes the engine's events that the windows only need passed on (the file
-    // transfers'; the offers and the overflow of offers stay the main window's)
-    // and emits them as the signals below. It is here, beside the signals, so
-    // that passing on one more event is one line in this header.
+    // Takes the engine's events that the windows only need passed on (the chat
+    // room's lines and the file transfers'; the offers and the overflow of offers
+    // stay the main window's) and emits them as the signals below. It is here,
+    // beside the signals, so that passing on one more event is one line in this
+    // header.
     void Bind(TPVNEvents& engine);
 
 signals:
@@ -43,7 +44,7 @@ signals:
     void MessageArrived(int iWaiting);
 
     // ---- The file windows
-    // Each keyed by the engine's number of the transfer (its socket): a window
+    // Each keyed by the engine's number of the transfer: a window
     // reacts only to the transfer it holds in its registry. A progress comes only
     // when the percentage changed (TTransferPercents).
     void FileRecvProgress(int iTransfer, int iPercent);
@@ -63,34 +64,38 @@ private:
 
 inline void TEngineEvents::Bind(TPVNEvents& engine)
 {
-    engine.OnFileRecving = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, qint64 iDone,
+    engine.OnChatMessage = [this](TParvaneNetwork*, const QString& sMessage, const QString&,
+                                  const TPeer& peer, const QString&) { emit ChatLineSaid(sMessage, peer); };
+    engine.OnFileRecving = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&, qint64 iDone,
                                   qint64 iTotal) {
-        if (const std::optional<int> percent = FRecvPercents.Changed(iSocket, iDone, iTotal))
-            emit FileRecvProgress(iSocket, *percent);
+        if (const std::optional<int> percent = FRecvPercents.Changed(iTransfer, iDone, iTotal))
+            emit FileRecvProgress(iTransfer, *percent);
     };
-    engine.OnFileRecvEnd = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&) {
-        FRecvPercents.Forget(iSocket);
-        emit FileRecvEnded(iSocket);
+    engine.OnFileRecvEnd = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&) {
+        FRecvPercents.Forget(iTransfer);
+        emit FileRecvEnded(iTransfer);
     };
-    engine.OnErrorFileRecv = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, int iError) {
-        FRecvPercents.Forget(iSocket);
-        emit FileRecvFailed(iSocket, iError);
+    engine.OnErrorFileRecv = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&,
+                                    int iError) {
+        FRecvPercents.Forget(iTransfer);
+        emit FileRecvFailed(iTransfer, iError);
     };
-    engine.OnFileSendStart = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&) {
-        emit FileSendStarted(iSocket);
+    engine.OnFileSendStart = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&) {
+        emit FileSendStarted(iTransfer);
     };
-    engine.OnFileSending = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, qint64 iDone,
+    engine.OnFileSending = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&, qint64 iDone,
                                   qint64 iTotal) {
-        if (const std::optional<int> percent = FSendPercents.Changed(iSocket, iDone, iTotal))
-            emit FileSendProgress(iSocket, *percent);
+        if (const std::optional<int> percent = FSendPercents.Changed(iTransfer, iDone, iTotal))
+            emit FileSendProgress(iTransfer, *percent);
     };
-    engine.OnFileSendEnd = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&) {
-        FSendPercents.Forget(iSocket);
-        emit FileSendEnded(iSocket);
+    engine.OnFileSendEnd = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&) {
+        FSendPercents.Forget(iTransfer);
+        emit FileSendEnded(iTransfer);
     };
-    engine.OnErrorFileSend = [this](TParvaneNetwork*, int iSocket, const TPeer&, const QString&, int iError) {
-        FSendPercents.Forget(iSocket);
-        emit FileSendFailed(iSocket, iError);
+    engine.OnErrorFileSend = [this](TParvaneNetwork*, int iTransfer, const TPeer&, const QString&,
+                                    int iError) {
+        FSendPercents.Forget(iTransfer);
+        emit FileSendFailed(iTransfer, iError);
     };
     engine.OnFileSendSocketChange = [this](TParvaneNetwork*, int iBefore, int iAfter) {
         FSendPercents.Forget(iBefore);

@@ -70,7 +70,7 @@ public:
     virtual void FileSendFormShow(const QString& sFileName, const TPeer& peer) = 0;
     // A new file receive window for an offer, which the window answers through the engine.
     virtual void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment,
-                                  int iSocketNo, const TPeer& peer) = 0;
+                                  int iTransfer, const TPeer& peer) = 0;
 
     // ---- Version check (UpdateUnit): from the Help menu, and hidden at start
     virtual void UpdateFormShow() = 0;

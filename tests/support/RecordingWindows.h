@@ -180,12 +180,12 @@ public:
         Call("FileSendFormShow", QStringList{sFileName} << Peer(peer),
              [&] { TProgramWindowUnits::FileSendFormShow(sFileName, peer); });
     }
-    void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iSocketNo,
+    void FileRecvFormShow(const QString& sFileName, qint64 iFileByte, const QString& sComment, int iTransfer,
                           const TPeer& peer) override
     {
         Call("FileRecvFormShow",
-             QStringList{sFileName, QString::number(iFileByte), sComment, Number(iSocketNo)} << Peer(peer),
-             [&] { TProgramWindowUnits::FileRecvFormShow(sFileName, iFileByte, sComment, iSocketNo, peer); });
+             QStringList{sFileName, QString::number(iFileByte), sComment, Number(iTransfer)} << Peer(peer),
+             [&] { TProgramWindowUnits::FileRecvFormShow(sFileName, iFileByte, sComment, iTransfer, peer); });
     }
     void UpdateFormShow() override
     {

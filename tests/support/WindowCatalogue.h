@@ -197,21 +197,26 @@ inline std::vector<TCatalogueWindow> WindowCatalogue()
                            return several.data();
                        },
                        severalClose});
-    windows.push_back(
-        {QStringLiteral("chat"),
-         [] {
-             ChatFormShow(CatalogueServices());
-             ChatUserLogin(CataloguePeer(), false);
-             ChatMessageAdd(QStringLiteral("こんにちは。今日の会議は三時からです。"), CataloguePeer());
-             const QString sTyped = QStringLiteral("了解しました、資料を持って三時に伺います。");
-             QWidget* input = ChatForm->findChild<QWidget*>(QStringLiteral("mmSendMessage"));
-             if (auto* line = qobject_cast<QLineEdit*>(input))
-                 line->setText(sTyped);
-             else if (auto* memo = qobject_cast<QPlainTextEdit*>(input))
-                 memo->setPlainText(sTyped);
-             return static_cast<QWidget*>(ChatForm);
-         },
-         [] { ChatFormRelease(); }});
+    windows.push_back({QStringLiteral("chat"),
+                       [] {
+                           ChatFormShow(CatalogueServices());
+                           // A colleague in the room and a line of theirs, as the engine tells them.
+                           if (const std::unique_ptr<TMainForm>& main = CatalogueMainForm()) {
+                               emit main->EngineEvents.ChatMemberLogin(CataloguePeer(), false);
+                               main->PVN->OnChatMessage(
+                                   main->PVN.get(), QStringLiteral("こんにちは。今日の会議は三時からです。"),
+                                   QStringLiteral("1"), CataloguePeer(), QStringLiteral("t"));
+                           }
+                           const QString sTyped =
+                               QStringLiteral("了解しました、資料を持って三時に伺います。");
+                           QWidget* input = ChatForm->findChild<QWidget*>(QStringLiteral("mmSendMessage"));
+                           if (auto* line = qobject_cast<QLineEdit*>(input))
+                               line->setText(sTyped);
+                           else if (auto* memo = qobject_cast<QPlainTextEdit*>(input))
+                               memo->setPlainText(sTyped);
+                           return static_cast<QWidget*>(ChatForm);
+                       },
+                       [] { ChatFormRelease(); }});
     for (const bool bLocked : {false, true})
         windows.push_back({bLocked ? QStringLiteral("log-locked") : QStringLiteral("log"),
                            [bLocked] {

@@ -5,12 +5,14 @@
 // Needs no network: no engine is started.
 #include "AppTexts.h"
 #include "ChatUnit.h"
+#include "EngineEvents.h"
 #include "FolderDialog.h"
 #include "MessageBox.h"
 #include "OpenDialogEx.h"
 #include "QtTranslation.h"
 #include "SaveDialogEx.h"
 #include "Settings.h"
+#include "WindowServices.h"
 #include "WindowsFonts.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -169,12 +172,21 @@ int main(int argc, char** argv)
 
     // Bold names and 12-pixel text in the fonts that the style sheet names.
     ChatWindowShowHeader = ChatWindowShowStatus = true;
-    ChatFormShow();
-    ChatUserLogin({QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")}, false);
-    ChatMessageAdd(QStringLiteral("こんにちは、Hello 12345 ABCabc"),
-                   {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")});
-    ChatMessageAdd(QStringLiteral("半角ｶﾅ と全角カナ、漢字の行 http://198.18.0.2/x"),
-                   {QStringLiteral("太郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")});
+    // The room's events as the program's window hears them: through the signals an engine's events are bound
+    // to.
+    TPVNEvents engine;
+    TEngineEvents events;
+    events.Bind(engine);
+    auto services = std::make_shared<TWindowServices>();
+    services->Events = &events;
+    ChatFormShow(TWindowServicesRef(services));
+    const TPeer hanako{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
+    emit events.ChatMemberLogin(hanako, false);
+    engine.OnChatMessage(nullptr, QStringLiteral("こんにちは、Hello 12345 ABCabc"), QStringLiteral("1"),
+                         hanako, QString());
+    engine.OnChatMessage(
+        nullptr, QStringLiteral("半角ｶﾅ と全角カナ、漢字の行 http://198.18.0.2/x"), QStringLiteral("2"),
+        {QStringLiteral("太郎"), QStringLiteral("PVHOST3"), QStringLiteral("Parvane2")}, QString());
     Save(ChatForm, QStringLiteral("chat-fonts"));
     ChatFormRelease();
     return 0;

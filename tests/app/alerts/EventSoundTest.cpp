@@ -240,9 +240,9 @@ TEST_F(EventSoundWindowTest, TwoColleaguesWritingWithinASecondAreBothHeard)
          [](int) { return true; }, QStringLiteral("wave /s/message.wav")},
         {"chat line",
          [&](const QString& sMachine, int i) {
-             form.PVNChatMessage(form.PVN.get(), QStringLiteral("発言%1").arg(i),
-                                 QStringLiteral("c%1").arg(i),
-                                 {sMachine, sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
+             form.PVN->OnChatMessage(form.PVN.get(), QStringLiteral("発言%1").arg(i),
+                                     QStringLiteral("c%1").arg(i),
+                                     {sMachine, sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
          },
          [](int i) { return ChatForm->wbLog->HTML().contains(QStringLiteral("発言%1").arg(i)); },
          QStringLiteral("wave /s/chat.wav")},
@@ -278,9 +278,9 @@ TEST_F(EventSoundWindowTest, AChatLineRingsAsItArrivesAndNotAtTheClose)
     TMainForm& form = Start();
     form.Windows->ChatFormShow();
     ASSERT_NE(ChatForm, nullptr);
-    form.PVNChatMessage(form.PVN.get(), QStringLiteral("閉じる前に"), QStringLiteral("c1"),
-                        {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
-                        QStringLiteral("t"));
+    form.PVN->OnChatMessage(form.PVN.get(), QStringLiteral("閉じる前に"), QStringLiteral("c1"),
+                            {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                            QStringLiteral("t"));
     EXPECT_EQ(slCalls, QStringList{QStringLiteral("wave /s/chat.wav")});
     ASSERT_TRUE(ChatForm->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,10 +1,11 @@
 // The chat window on its own (no main window): members, lines, the input and
-// closing; then as the program reaches it, through the main window's engine events.
+// closing; then as the program reaches it, through the main window's engine.
 #include "ChatUnit.h"
 
 #include "AnsiCodePage.h"
 #include "BoxFlags.h"
 #include "ChatText.h"
+#include "EngineEvents.h"
 #include "IEViewer.h"
 #include "IEViewerCore.h"
 #include "IniFile.h"
@@ -19,6 +20,8 @@
 #include "StatusPanelBar.h"
 #include "SystemClock.h"
 #include "UnsendableAsked.h"
+#include "WaitUntil.h"
+#include "WindowServices.h"
 #include "WindowTest.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -41,6 +44,8 @@
 
 namespace {
 
+// The chat window made as the program makes it, hearing the room through the
+// engine's events and their signals; the engine is its events alone.
 class ChatFormTest : public TestSupport::WindowTest {
 protected:
     void SetUp() override
@@ -50,7 +55,10 @@ protected:
             return;
         ChatWindowShowHeader = ChatWindowShowStatus = true;
         CustomizeChatLocate = false;
-        ChatFormShow();
+        FEvents.Bind(FEngine);
+        FServices = std::make_shared<TWindowServices>();
+        FServices->Events = &FEvents;
+        Reopen();
         ASSERT_NE(ChatForm, nullptr);
     }
 
@@ -63,6 +71,41 @@ protected:
     // OK to every box, a question too, unless the test says otherwise.
     int DefaultAnswer(const MessageBox::Request&) const override { return MessageBox::IDOK; }
 
+    // A new chat window in place of the one open, made as the program makes it.
+    void Reopen()
+    {
+        ChatFormRelease();
+        ChatFormShow(TWindowServicesRef(FServices));
+    }
+    // A line said in the room, as the engine hears it.
+    void Say(const QString& sText, const TPeer& peer)
+    {
+        ASSERT_TRUE(FEngine.OnChatMessage);
+        FEngine.OnChatMessage(nullptr, sText, QStringLiteral("id"), peer, QStringLiteral("t"));
+    }
+    // Said, and waited for until the view shows it last.
+    void SayAndShow(const QString& sText, const TPeer& peer)
+    {
+        Say(sText, peer);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] {
+            return ChatForm->wbLog->Core()->toPlainText().endsWith(sText);
+        })) << qPrintable(sText);
+    }
+    // The lines said iPerTurn in a turn of the loop, each turn's shown before the next.
+    void SayInTurns(const QStringList& lines, const TPeer& peer, int iPerTurn)
+    {
+        for (qsizetype i = 0; i < lines.size(); i += iPerTurn) {
+            const QStringList turn = lines.mid(i, iPerTurn);
+            for (const QString& sLine : turn.first(turn.size() - 1))
+                Say(sLine, peer);
+            SayAndShow(turn.last(), peer);
+        }
+    }
+
+    TPVNEvents FEngine;
+    TEngineEvents FEvents;
+    std::shared_ptr<TWindowServices> FServices;
+
     static QStringList Members()
     {
         QStringList sl;
@@ -72,25 +115,39 @@ protected:
     }
 };
 
+// A line the engine hears goes to the open window by the signal the windows
+// connect to, and shows when the loop comes round.
+TEST_F(ChatFormTest, ALineTheEngineHearsShowsInTheOpenWindow)
+{
+    QStringList heard;
+    QObject::connect(&FEvents, &TEngineEvents::ChatLineSaid, [&](const QString& sText, const TPeer& peer) {
+        heard << peer.HandleName + u':' + sText;
+    });
+    Say(QStringLiteral("三時に集合です"), {"花子", "PVHOST2", "Parvane2"});
+    EXPECT_EQ(heard, QStringList{QStringLiteral("花子:三時に集合です")});
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [] { return ChatForm->wbLog->HTML() == ChatLineHtml("三時に集合です", "花子", false, false); }));
+}
+
 TEST_F(ChatFormTest, MembersAreKeptSortedOneNodePerMachineAndIdentifier)
 {
-    ChatUserLogin({"花子", "PVHOST2", "Parvane2"}, false);
-    ChatUserLogin({"Bob", "PVHOST3", "Parvane2"}, true);
-    ChatUserLogin({"Alice", "PVHOST2", "Other"}, false);
+    emit FEvents.ChatMemberLogin({"花子", "PVHOST2", "Parvane2"}, false);
+    emit FEvents.ChatMemberLogin({"Bob", "PVHOST3", "Parvane2"}, true);
+    emit FEvents.ChatMemberLogin({"Alice", "PVHOST2", "Other"}, false);
     // The same member again: its event line, but neither a second node nor a rename.
-    ChatUserLogin({"改名", "PVHOST2", "Parvane2"}, false);
+    emit FEvents.ChatMemberLogin({"改名", "PVHOST2", "Parvane2"}, false);
     EXPECT_EQ(Members(), (QStringList{"Alice", "Bob", "花子"}));
     EXPECT_EQ(ChatForm->wbLog->HTML().count(QStringLiteral("がチャットへログインしました。")), 4);
 
-    ChatUserNameChange({"Zed", "PVHOST3", "Parvane2"}, "Bob");
+    emit FEvents.ChatMemberRenamed({"Zed", "PVHOST3", "Parvane2"}, "Bob");
     EXPECT_EQ(Members(), (QStringList{"Alice", "Zed", "花子"}));
-    ChatUserAbsenceChange({"Alice", "PVHOST2", "Other"}, true);
+    emit FEvents.ChatMemberAbsenceChanged({"Alice", "PVHOST2", "Other"}, true);
     EXPECT_TRUE(ChatForm->UserFind("PVHOST2", "Other")->data(0, Qt::UserRole + 2).toBool());
-    ChatUserLogout({"花子", "PVHOST2", "Parvane2"});
+    emit FEvents.ChatMemberLogout({"花子", "PVHOST2", "Parvane2"});
     EXPECT_EQ(ChatForm->UserFind("PVHOST2", "Parvane2"), nullptr);
     EXPECT_NE(ChatForm->UserFind("PVHOST2", "Other"), nullptr);
     // Leaving twice or leaving unknown changes nothing but adds the line.
-    ChatUserLogout({"x", "PVHOST7", "Parvane2"});
+    emit FEvents.ChatMemberLogout({"x", "PVHOST7", "Parvane2"});
     EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 2);
 }
 
@@ -98,16 +155,16 @@ TEST_F(ChatFormTest, MembersAreKeptSortedOneNodePerMachineAndIdentifier)
 TEST_F(ChatFormTest, AMembersLongHandleIsCutInTheList)
 {
     const QString sLong = QStringLiteral("長").repeated(10000);
-    ChatUserLogin({sLong, "PVHOST2", "Parvane2"}, false);
+    emit FEvents.ChatMemberLogin({sLong, "PVHOST2", "Parvane2"}, false);
     EXPECT_EQ(Members(), QStringList{PeerTextInLine(sLong)});
-    ChatUserNameChange({QStringLiteral("短") + sLong, "PVHOST2", "Parvane2"}, sLong);
+    emit FEvents.ChatMemberRenamed({QStringLiteral("短") + sLong, "PVHOST2", "Parvane2"}, sLong);
     EXPECT_EQ(Members(), QStringList{PeerTextInLine(QStringLiteral("短") + sLong)});
     EXPECT_LE(Members()[0].size(), PeerTextLineMaxBytes);
 }
 
 TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInTheTree)
 {
-    ChatUserLogin({"a<b>&c", "PVHOST2", "Parvane2"}, false);
+    emit FEvents.ChatMemberLogin({"a<b>&c", "PVHOST2", "Parvane2"}, false);
     EXPECT_EQ(Members(), QStringList{"a<b>&c"});
     EXPECT_EQ(ChatForm->wbLog->HTML(),
               QStringLiteral("<div class=\"Event\">a&lt;b&gt;&amp;cがチャットへログインしました。</div>"));
@@ -119,8 +176,8 @@ TEST_F(ChatFormTest, EventLineComesBeforeTheMemberChangeAndNamesStayUnescapedInT
 TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
 {
     const QString sAddress = QStringLiteral("http://intra.example/docs?id=12&lang=ja");
-    ChatMessageAdd(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"),
-                   {"花子", "PVHOST2", "Parvane2"});
+    SayAndShow(QStringLiteral("資料は ") + sAddress + QStringLiteral(" です。"),
+               {"花子", "PVHOST2", "Parvane2"});
     ChatForm->resize(451, 277);
     ChatForm->show();
     QCoreApplication::processEvents();
@@ -139,9 +196,9 @@ TEST_F(ChatFormTest, ALinkWithAQueryIsOneLinkToTheWholeAddress)
 
 TEST_F(ChatFormTest, ReceivedLinesAppendAndTheWholeConversationStaysInHTML)
 {
-    ChatMessageAdd("一行目", {"花子", "PVHOST2", "Parvane2"});
-    ChatEventAdd("event");
-    ChatMessageAdd("<b>not bold</b> http://h/x?y=1", {"花子", "PVHOST2", "Parvane2"});
+    SayAndShow("一行目", {"花子", "PVHOST2", "Parvane2"});
+    emit FEvents.ChatEventLine("event");
+    SayAndShow("<b>not bold</b> http://h/x?y=1", {"花子", "PVHOST2", "Parvane2"});
     const QString sExpected = ChatLineHtml("一行目", "花子", false, false) + ChatEventHtml("event") +
                               ChatLineHtml("<b>not bold</b> http://h/x?y=1", "花子", false, false);
     EXPECT_EQ(ChatForm->wbLog->HTML(), sExpected);
@@ -162,10 +219,10 @@ TEST_F(ChatFormTest, ReceivedLinesAppendAndTheWholeConversationStaysInHTML)
     }
 }
 
-// Lines that come together go into the view together: one change of its
-// document adds them, whatever their number (the oldest going past the view's
-// limit is a change of its own), and the page reads as the same lines added one
-// by one make it, past the limit too.
+// Lines said in one turn of the loop go into the view together: one change of
+// its document adds them, whatever their number (the oldest going past the
+// view's limit is a change of its own), and the page reads as the same lines
+// said and shown one by one make it, past the limit too.
 TEST_F(ChatFormTest, LinesThatComeTogetherAreAppendedOnceAndReadAsSingleOnes)
 {
     const struct {
@@ -190,16 +247,16 @@ TEST_F(ChatFormTest, LinesThatComeTogetherAreAppendedOnceAndReadAsSingleOnes)
                            QStringLiteral("Parvane2")}});
         }
         const auto fresh = [&] {
-            ChatFormRelease();
-            ChatFormShow();
+            Reopen();
             ChatForm->wbLog->SetLineLimit(c.iLimit);
-            ChatEventAdd(QStringLiteral("event"));
+            emit FEvents.ChatEventLine(QStringLiteral("event"));
             for (const TChatLine& line : lines.mid(0, c.iBefore))
-                ChatMessageAdd(line.sMessage, line.peer);
+                SayAndShow(line.sMessage, line.peer);
         };
         fresh();
+        // One by one: each line shown before the next is said.
         for (const TChatLine& line : lines.mid(c.iBefore))
-            ChatMessageAdd(line.sMessage, line.peer);
+            SayAndShow(line.sMessage, line.peer);
         const QString sHtml = ChatForm->wbLog->HTML();
         const QString sText = ChatForm->wbLog->Core()->toPlainText();
         const int iBlocks = ChatForm->wbLog->Core()->document()->blockCount();
@@ -208,7 +265,11 @@ TEST_F(ChatFormTest, LinesThatComeTogetherAreAppendedOnceAndReadAsSingleOnes)
         int iAdding = 0;
         QObject::connect(ChatForm->wbLog->Core()->document(), &QTextDocument::contentsChange,
                          [&](int, int iRemoved, int iAdded) { iAdding += iAdded > iRemoved; });
-        ChatMessagesAdd(lines.mid(c.iBefore));
+        // Together: said in one turn of the loop.
+        for (const TChatLine& line : lines.mid(c.iBefore))
+            Say(line.sMessage, line.peer);
+        ASSERT_TRUE(TestSupport::WaitUntil(
+            [&] { return ChatForm->wbLog->Core()->toPlainText().endsWith(lines.last().sMessage); }));
         EXPECT_EQ(iAdding, 1);
         EXPECT_EQ(ChatForm->wbLog->HTML(), sHtml);
         EXPECT_EQ(ChatForm->wbLog->Core()->toPlainText(), sText);
@@ -221,14 +282,16 @@ TEST_F(ChatFormTest, LinesThatComeTogetherAreAppendedOnceAndReadAsSingleOnes)
 TEST_F(ChatFormTest, AViewAtItsEndFollowsNewLines)
 {
     ChatForm->resize(451, 277);
+    QStringList lines;
     for (int i = 0; i < 60; ++i)
-        ChatMessageAdd(QStringLiteral("line %1").arg(i), {"花子", "PVHOST2", "Parvane2"});
+        lines << QStringLiteral("line %1").arg(i);
+    SayInTurns(lines, {"花子", "PVHOST2", "Parvane2"}, 7);
     TIEViewer* view = ChatForm->wbLog;
     const int iClient = view->Core()->viewport()->height();
     EXPECT_GT(view->ScrollHeight(), iClient);
     EXPECT_GE(view->ScrollTop() + iClient, view->ScrollHeight() - 50);
     view->SetScrollTop(0);
-    ChatMessageAdd("more", {"花子", "PVHOST2", "Parvane2"});
+    SayAndShow("more", {"花子", "PVHOST2", "Parvane2"});
     EXPECT_EQ(view->ScrollTop(), 0);
 }
 
@@ -245,8 +308,10 @@ TEST_F(ChatFormTest, TheViewKeepsTheNewestLinesAndFollowsThemToTheEnd)
         return s;
     };
     const int iLines = ChatViewLineLimit + 20;
+    QStringList lines;
     for (int i = 0; i < iLines; ++i)
-        ChatMessageAdd(line(i), {"花子", "PVHOST2", "Parvane2"});
+        lines << line(i);
+    SayInTurns(lines, {"花子", "PVHOST2", "Parvane2"}, 100);
     TIEViewer* view = ChatForm->wbLog;
     const int iKept = int(view->HTML().count(QStringLiteral("class=\"MessageLine\"")));
     EXPECT_LE(iKept, ChatViewLineLimit);
@@ -281,8 +346,10 @@ TEST_F(ChatFormTest, TabGoesThroughTheControlsInTheOrderTheyStand)
 TEST_F(ChatFormTest, TabReachesTheConversationToScrollBackAndCopy)
 {
     ChatForm->resize(451, 277);
+    QStringList lines;
     for (int i = 0; i < 60; ++i)
-        ChatMessageAdd(QStringLiteral("line %1").arg(i), {"花子", "PVHOST2", "Parvane2"});
+        lines << QStringLiteral("line %1").arg(i);
+    SayInTurns(lines, {"花子", "PVHOST2", "Parvane2"}, 60);
     TIEViewer* view = ChatForm->wbLog;
     const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -331,9 +398,9 @@ TEST_F(ChatFormTest, ANameStandsAboveItsIndentedTextWithTheSpaceAboveIt)
         ADD_FAILURE() << "no block " << qPrintable(sText);
         return QTextBlock();
     };
-    ChatEventAdd("event");
-    ChatMessageAdd("一行目の本文", {"花子", "PVHOST2", "Parvane2"});
-    ChatMessageAdd("二つ目", {"太郎", "PVHOST3", "Parvane2"});
+    emit FEvents.ChatEventLine("event");
+    SayAndShow("一行目の本文", {"花子", "PVHOST2", "Parvane2"});
+    SayAndShow("二つ目", {"太郎", "PVHOST3", "Parvane2"});
     EXPECT_EQ(ChatForm->wbLog->Core()->toPlainText(),
               QStringLiteral("event\n花子\n一行目の本文\n太郎\n二つ目"));
     const QTextBlock name = block(QStringLiteral("花子"));
@@ -357,7 +424,7 @@ TEST_F(ChatFormTest, ANameStandsAboveItsIndentedTextWithTheSpaceAboveIt)
 
     // With the text on the name's line: one block, the space above it all the same.
     CustomizeChatLocate = true;
-    ChatMessageAdd("横に", {"花子", "PVHOST2", "Parvane2"});
+    SayAndShow("横に", {"花子", "PVHOST2", "Parvane2"});
     const QTextBlock one = document->lastBlock();
     EXPECT_EQ(one.text(), QStringLiteral("花子横に"));
     // The text stands 5 pixels after the name's last letter.
@@ -419,7 +486,7 @@ TEST_F(ChatFormTest, InputChecksRefuseInOrderAndKeepTheText)
 
 TEST_F(ChatFormTest, AnsweringNoKeepsTheWindowYesWritesItsSection)
 {
-    ChatUserLogin({"花子", "PVHOST2", "Parvane2"}, false);
+    emit FEvents.ChatMemberLogin({"花子", "PVHOST2", "Parvane2"}, false);
     FAnswers = {MessageBox::IDNO};
     EXPECT_FALSE(ChatForm->close());
     ASSERT_NE(ChatForm, nullptr);
@@ -455,8 +522,8 @@ TEST_F(ChatFormTest, ShrinkingTheWindowLeavesTheConversationFiftyPixels)
 
 TEST_F(ChatFormTest, MemberMenuFollowsTheMemberUnderThePointer)
 {
-    ChatUserLogin({"Away", "PVHOST2", "Parvane2"}, true);
-    ChatUserLogin({"Here", "PVHOST3", "Parvane2"}, false);
+    emit FEvents.ChatMemberLogin({"Away", "PVHOST2", "Parvane2"}, true);
+    emit FEvents.ChatMemberLogin({"Here", "PVHOST3", "Parvane2"}, false);
     ChatForm->resize(451, 277);
     QCoreApplication::processEvents();
     QWidget* viewport = ChatForm->tvUser->viewport();
@@ -536,21 +603,26 @@ TEST_F(ChatColleagueTest, CharactersTheCodePageLacksAreAskedAboutBeforeALineGoes
     EXPECT_TRUE(ChatForm->mmSendMessage->text().isEmpty());
 }
 
-TEST_F(ChatFormTest, RoutinesDoNothingWithoutTheWindow)
+// While no chat window is open the room's events reach nothing: a window opened
+// after them starts with an empty conversation and none of the members they named.
+TEST_F(ChatFormTest, TheRoomsEventsWhileNoWindowIsOpenLeaveNoTrace)
 {
     ChatFormRelease();
     ASSERT_EQ(ChatForm, nullptr);
-    ChatMessageAdd("x", {"h", "m", "d"});
-    ChatUserLogin({"h", "m", "d"}, false);
-    ChatUserLogout({"h", "m", "d"});
-    ChatUserNameChange({"i", "m", "d"}, "h");
-    ChatUserAbsenceChange({"h", "m", "d"}, true);
-    ChatEventAdd("x");
+    Say("x", {"h", "m", "d"});
+    emit FEvents.ChatMemberLogin({"h", "m", "d"}, false);
+    emit FEvents.ChatMemberRenamed({"i", "m", "d"}, "h");
+    emit FEvents.ChatMemberAbsenceChanged({"i", "m", "d"}, true);
+    emit FEvents.ChatEventLine("x");
     EXPECT_EQ(ChatForm, nullptr);
+    ChatFormShow(TWindowServicesRef(FServices));
+    ASSERT_NE(ChatForm, nullptr);
+    EXPECT_FALSE(TestSupport::WaitUntil([] { return !ChatForm->wbLog->HTML().isEmpty(); }, 100));
+    EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 0);
 }
 
 // The chat window the main window's command opened, fed by the main window's
-// engine events as the engine raises them; what it logs is read from the file.
+// engine as it raises its events; what it logs is read from the file.
 class ChatRoadTest : public MainFormFixture {
 protected:
     void CloseWindows() override { ChatFormRelease(); }
@@ -568,8 +640,9 @@ protected:
     // A line said in the room by the colleague at sMachine, or by the user.
     void Say(const QString& sText, const QString& sMachine = QStringLiteral("PVHOST2"))
     {
-        FForm->PVNChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds),
-                              {Handle(sMachine), sMachine, QStringLiteral("Parvane2")}, QStringLiteral("t"));
+        FForm->PVN->OnChatMessage(FForm->PVN.get(), sText, QStringLiteral("c%1").arg(++FIds),
+                                  {Handle(sMachine), sMachine, QStringLiteral("Parvane2")},
+                                  QStringLiteral("t"));
     }
     void SayOwn(const QString& sText) { Say(sText, FForm->PVN->MachineName()); }
     void Arrive(const QString& sText)

@@ -31,14 +31,14 @@ class FileRecvFormTest : public FileWindowTest {
 protected:
     // Offers a file, runs act with its window and gives back the path the window
     // accepted the offer with, empty when it did not.
-    QString Offer(const std::function<void(TFileRecvForm*)>& act, int iSocketNo = 9,
+    QString Offer(const std::function<void(TFileRecvForm*)>& act, int iTransfer = 9,
                   const QString& sName = QStringLiteral("写真.png"), qint64 iSize = 1234567)
     {
         FEngine.sAccepted.clear();
-        FileRecvFormShow(sName, iSize, QStringLiteral("見てね\r\n二行目"), iSocketNo,
+        FileRecvFormShow(sName, iSize, QStringLiteral("見てね\r\n二行目"), iTransfer,
                          {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
                          Services());
-        TFileRecvForm* form = Window(iSocketNo);
+        TFileRecvForm* form = Window(iTransfer);
         EXPECT_NE(form, nullptr);
         if (!form)
             return QString();
@@ -47,23 +47,23 @@ protected:
         return FEngine.sAccepted;
     }
 
-    static TFileRecvForm* Window(int iSocketNo)
+    static TFileRecvForm* Window(int iTransfer)
     {
-        return qobject_cast<TFileRecvForm*>(WindowMessage::WindowOf(FileRecvWindowList.WindowOf(iSocketNo)));
+        return qobject_cast<TFileRecvForm*>(WindowMessage::WindowOf(FileRecvWindowList.WindowOf(iTransfer)));
     }
 
     // What the engine tells of the window's offer, through its events.
     void Progress(TFileRecvForm* form, int iPercent)
     {
-        emit FEvents.FileRecvProgress(form->SocketNo(), iPercent);
+        emit FEvents.FileRecvProgress(form->Transfer(), iPercent);
     }
-    void Ended(TFileRecvForm* form) { emit FEvents.FileRecvEnded(form->SocketNo()); }
-    void Failed(TFileRecvForm* form, int iError) { emit FEvents.FileRecvFailed(form->SocketNo(), iError); }
+    void Ended(TFileRecvForm* form) { emit FEvents.FileRecvEnded(form->Transfer()); }
+    void Failed(TFileRecvForm* form, int iError) { emit FEvents.FileRecvFailed(form->Transfer(), iError); }
 
     // Closes the window registered with the offer, as the main window's end does.
-    static void CallerCloses(int iSocketNo)
+    static void CallerCloses(int iTransfer)
     {
-        if (HWND hWindow = FileRecvWindowList.WindowOf(iSocketNo))
+        if (HWND hWindow = FileRecvWindowList.WindowOf(iTransfer))
             SendMessageW(hWindow, WM_CLOSE, 0, 0);
     }
 
@@ -651,7 +651,7 @@ TEST_F(FileRecvFormTest, EachOfTwoWaitingOffersIsAnsweredWhenItsUserAnswers)
     ASSERT_TRUE(first && second);
     first->btRecvClick();
     ASSERT_EQ(FEngine.recvAccepts.size(), 1u);
-    EXPECT_EQ(FEngine.recvAccepts[0].iSocketNo, 9);
+    EXPECT_EQ(FEngine.recvAccepts[0].iTransfer, 9);
     EXPECT_EQ(FEngine.recvAccepts[0].sPath, Saved(QStringLiteral("写真.png")));
     EXPECT_EQ(first->Tag(), 1);
     EXPECT_EQ(second->Tag(), 0);
@@ -666,10 +666,10 @@ TEST_F(FileRecvFormTest, EachOfTwoWaitingOffersIsAnsweredWhenItsUserAnswers)
 TEST_F(FileRecvFormTest, AnAcceptanceTheEngineNoLongerTakesChangesNothing)
 {
     struct TGoneEngine : TFakeFileEngine {
-        TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iSocketNo, const QString& sPath,
+        TParvaneNetwork::TFileRecvAcceptResult FileRecvAccept(int iTransfer, const QString& sPath,
                                                               bool bReplace) override
         {
-            recvAccepts.push_back({iSocketNo, sPath, bReplace});
+            recvAccepts.push_back({iTransfer, sPath, bReplace});
             return TParvaneNetwork::TFileRecvAcceptResult::Ended;
         }
     } gone;
@@ -694,8 +694,8 @@ TEST_F(FileRecvFormTest, AnAcceptanceTheEngineNoLongerTakesChangesNothing)
 TEST_F(FileRecvFormTest, AnEventReachesOnlyTheFirstWindowThatHoldsItsOffer)
 {
     const TPeer peer{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
-    for (int iSocketNo : {5, 5, 6})
-        FileRecvFormShow(QStringLiteral("写真.png"), 10, QString(), iSocketNo, peer, Services());
+    for (int iTransfer : {5, 5, 6})
+        FileRecvFormShow(QStringLiteral("写真.png"), 10, QString(), iTransfer, peer, Services());
     ASSERT_EQ(FileRecvWindowList.size(), 3);
     std::vector<QPointer<TFileRecvForm>> windows;
     for (const TWindowEntry& entry : FileRecvWindowList)

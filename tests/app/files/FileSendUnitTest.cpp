@@ -54,13 +54,13 @@ protected:
     }
 
     // What the engine tells of the window's transfer, through its events.
-    void Started(TFileSendForm* form) { emit FEvents.FileSendStarted(form->SocketNo()); }
+    void Started(TFileSendForm* form) { emit FEvents.FileSendStarted(form->Transfer()); }
     void Progress(TFileSendForm* form, int iPercent)
     {
-        emit FEvents.FileSendProgress(form->SocketNo(), iPercent);
+        emit FEvents.FileSendProgress(form->Transfer(), iPercent);
     }
-    void Ended(TFileSendForm* form) { emit FEvents.FileSendEnded(form->SocketNo()); }
-    void Failed(TFileSendForm* form, int iError) { emit FEvents.FileSendFailed(form->SocketNo(), iError); }
+    void Ended(TFileSendForm* form) { emit FEvents.FileSendEnded(form->Transfer()); }
+    void Failed(TFileSendForm* form, int iError) { emit FEvents.FileSendFailed(form->Transfer(), iError); }
 
     QString FFile;
     int FFreed = 0;
@@ -231,7 +231,7 @@ TEST_F(FileSendFormTest, RequestedSendingAndEndedAsTheEngineReports)
     EXPECT_EQ(FEngine.sends[0].sComment, QStringLiteral("一行目\r\n二行目"));
     EXPECT_EQ(FEngine.sends[0].sMachine, QStringLiteral("PVHOST2"));
     EXPECT_EQ(FEngine.sends[0].sDiscrimination, QStringLiteral("Parvane2"));
-    EXPECT_EQ(form->SocketNo(), 41);
+    EXPECT_EQ(form->Transfer(), 41);
     EXPECT_EQ(RegisteredSocket(form), 41);
     EXPECT_EQ(form->StatusText(), QStringLiteral("ファイルの送信要求を行っています..."));
     for (QWidget* input : {static_cast<QWidget*>(form->mmSendFile), static_cast<QWidget*>(form->sbFileSearch),
@@ -264,7 +264,7 @@ TEST_F(FileSendFormTest, ARefusedRequestGoesBackToChoosing)
     FEngine.iNextSocket = 0;
     form->btSendClick();
     EXPECT_EQ(BoxTexts(), QStringList{FileErrorWarnings::SendNoAddress});
-    EXPECT_EQ(form->SocketNo(), 0);
+    EXPECT_EQ(form->Transfer(), 0);
     EXPECT_EQ(RegisteredSocket(form), 0);
     EXPECT_TRUE(form->btSend->isEnabled());
     EXPECT_TRUE(form->mmSendFile->isEnabled());
@@ -322,7 +322,7 @@ TEST_F(FileSendFormTest, ACommentWithCharactersTheCodePageLacksIsAskedAbout)
     form->btSend->click();
     ASSERT_EQ(FEngine.sends.size(), 1u);
     EXPECT_EQ(FEngine.sends[0].sComment, QStringLiteral("資料です\r\n確認お願いします??"));
-    EXPECT_EQ(form->SocketNo(), 41);
+    EXPECT_EQ(form->Transfer(), 41);
 }
 
 // Each code ends the window; all but the cancel bring it forward with their text.
@@ -361,7 +361,7 @@ TEST_F(FileSendFormTest, ClosingARunningTransferAsksAndACancelFreesTheWindowOnce
     ASSERT_EQ(BoxTexts(), QStringList{QStringLiteral("ファイルの送信をキャンセルしますか？")});
     EXPECT_EQ(FBoxes[0].iFlags & MessageBox::MB_DEFBUTTON2, MessageBox::MB_DEFBUTTON2);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->SocketNo(), 41);
+    EXPECT_EQ(form->Transfer(), 41);
     FreeClosed();
     EXPECT_EQ(FFreed, 0);
 
@@ -397,10 +397,10 @@ TEST_F(FileSendFormTest, ASocketChangeToNothingLeavesTheRequestWaitingAndTheClos
     TFileSendForm* form = Open();
     form->btSendClick();
     emit FEvents.FileSendMoved(41, 57);
-    EXPECT_EQ(form->SocketNo(), 57);
+    EXPECT_EQ(form->Transfer(), 57);
     EXPECT_EQ(RegisteredSocket(form), 57);
     emit FEvents.FileSendMoved(57, 0);
-    EXPECT_EQ(form->SocketNo(), 0);
+    EXPECT_EQ(form->Transfer(), 0);
     EXPECT_EQ(RegisteredSocket(form), 0);
     EXPECT_EQ(form->StatusText(), QStringLiteral("ファイルの送信要求を行っています..."));
     form->close();

@@ -1281,7 +1281,7 @@ TEST_F(MainFormTest, AwayMembersOfTheChatAreAskedAndTheirAnswersShow)
     ASSERT_TRUE(OwnRowListed());
     form.miToolChatClick();
     ASSERT_TRUE(WaitFor([&] { return form.PVN->Chat() && ChatForm != nullptr; }));
-    ChatUserLogin({"花子", "PVHOST2", "Parvane2"}, true);
+    emit form.EngineEvents.ChatMemberLogin({"花子", "PVHOST2", "Parvane2"}, true);
     QTreeWidgetItem* node = ChatForm->UserFind("PVHOST2", "Parvane2");
     ASSERT_NE(node, nullptr);
     ChatForm->tvUser->setCurrentItem(node);
@@ -1614,14 +1614,16 @@ TEST_F(MainFormTest, TheEngineScramblesAsTheSettingsSayFromTheStartAndAfterEachA
     EXPECT_TRUE(form.PVN->Security());
     form.Windows->OptionFormShow(form.OptionOwner());
     ASSERT_NE(OptionForm, nullptr);
-    EXPECT_TRUE(OptionForm->cbCustomizeSecurityData->isChecked());
-    OptionForm->cbCustomizeSecurityData->setChecked(false);
+    auto* scramble = OptionForm->findChild<QCheckBox*>(QStringLiteral("cbCustomizeSecurityData"));
+    ASSERT_NE(scramble, nullptr);
+    EXPECT_TRUE(scramble->isChecked());
+    scramble->setChecked(false);
     OptionForm->btUpdateClick();
     EXPECT_FALSE(form.PVN->Security());
     EXPECT_EQ(
         IniFile(SettingsFileName()).ReadString(SectionOption, QStringLiteral("CustomizeSecurityData"), {}),
         QStringLiteral("0"));
-    OptionForm->cbCustomizeSecurityData->setChecked(true);
+    scramble->setChecked(true);
     OptionForm->btUpdateClick();
     EXPECT_TRUE(form.PVN->Security());
     EXPECT_TRUE(FBoxes.empty());
@@ -2030,8 +2032,8 @@ TEST(DropArrow, ThreeLinesNarrowingDownward)
 }
 
 // The chat window the program's windows made hears the engine's chat events
-// through the main window's signals: a line said, a member that logs in and
-// one that leaves, each in the order the engine raised them.
+// through the signals of the main window's engine events: a line said, a member
+// that logs in and one that leaves, each in the order the engine raised them.
 TEST_F(MainFormTest, TheOpenChatWindowHearsTheEnginesChatEvents)
 {
     WriteIni("[Option]\r\nHandleName=Taro\r\n");
@@ -2052,9 +2054,9 @@ TEST_F(MainFormTest, TheOpenChatWindowHearsTheEnginesChatEvents)
                   QStringLiteral("198.18.0.2"));
     EXPECT_EQ(ChatForm->tvUser->topLevelItemCount(), 2);
     EXPECT_NE(ChatForm->UserFind(QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")), nullptr);
-    form.PVNChatMessage(form.PVN.get(), QStringLiteral("三時に集合です"), QStringLiteral("1"),
-                        {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
-                        QStringLiteral("t"));
+    form.PVN->OnChatMessage(form.PVN.get(), QStringLiteral("三時に集合です"), QStringLiteral("1"),
+                            {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},
+                            QStringLiteral("t"));
     ASSERT_TRUE(WaitFor([] { return ViewText().contains(QStringLiteral("三時に集合です")); }));
     form.PVNLogout(form.PVN.get(),
                    {QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")},

@@ -444,7 +444,7 @@ const TAskingCase kAskingCases[] = {
          TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
          ASSERT_NE(window, nullptr);
          window->btSendClick();
-         ASSERT_NE(window->SocketNo(), 0);
+         ASSERT_NE(window->Transfer(), 0);
      },
      [](TMainForm&) {
          TFileSendForm* window = FirstOf<TFileSendForm>(FileSendWindowList);
@@ -700,8 +700,8 @@ TEST_F(ProgramEndFileWindowsTest, WindowsThatLeaveTheirListAsTheyCloseAllCloseAt
     SetFileTransferEngine(&FEngine);
     const TPeer peer{QStringLiteral("花子"), QStringLiteral("PVHOST2"), QStringLiteral("Parvane2")};
     std::vector<QPointer<QWidget>> windows;
-    for (int iSocket = 41; iSocket <= 44; ++iSocket) {
-        form.Windows->FileRecvFormShow(QStringLiteral("file%1.txt").arg(iSocket), 10, QString(), iSocket,
+    for (int iTransfer = 41; iTransfer <= 44; ++iTransfer) {
+        form.Windows->FileRecvFormShow(QStringLiteral("file%1.txt").arg(iTransfer), 10, QString(), iTransfer,
                                        peer);
         ASSERT_EQ(FileRecvWindowList.size(), qsizetype(windows.size() + 1));
         auto* window = qobject_cast<QWidget*>(WindowMessage::WindowOf(FileRecvWindowList.last().Window));

@@ -48,18 +48,32 @@ void PrintTo(const TOptionControl& control, std::ostream* os)
     *os << control.sName;
 }
 
-using TBox = QCheckBox* TOptionForm::*;
 using TRadio = QRadioButton* TOptionForm::*;
 
-TOptionControl Box(TBox box, const char* sKey, const char* sName)
+// A check box by its name, as the fill-in and the apply find it.
+QCheckBox* BoxNamed(TOptionForm& form, const char* sName)
+{
+    auto* box = form.findChild<QCheckBox*>(QString::fromLatin1(sName));
+    if (box == nullptr)
+        ADD_FAILURE() << "no check box " << sName;
+    return box;
+}
+
+TOptionControl Box(const char* sKey, const char* sName)
 {
     return {sName,
             QString::fromLatin1(sKey),
             QStringLiteral("1"),
             QStringLiteral("0"),
-            [box](TOptionForm& form, bool bA) { (form.*box)->setChecked(bA); },
-            [box](TOptionForm& form) {
-                return (form.*box)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+            [sName](TOptionForm& form, bool bA) {
+                if (QCheckBox* box = BoxNamed(form, sName))
+                    box->setChecked(bA);
+            },
+            [sName](TOptionForm& form) {
+                QCheckBox* box = BoxNamed(form, sName);
+                return box == nullptr     ? QStringLiteral("missing")
+                       : box->isChecked() ? QStringLiteral("1")
+                                          : QStringLiteral("0");
             }};
 }
 
@@ -123,26 +137,23 @@ std::vector<TOptionControl> OptionControls()
     std::vector<TOptionControl> controls = {
         Edit([](TOptionForm& form) { return form.edHandleName; }, QStringLiteral("花子"),
              QStringLiteral("太郎"), QStringLiteral("HandleName"), "edHandleName"),
-        Box(&TOptionForm::cbCustomizeTaskTray, "CustomizeTaskTray", "cbCustomizeTaskTray"),
-        Box(&TOptionForm::cbCustomizeTaskBar, "CustomizeTaskBar", "cbCustomizeTaskBar"),
-        Box(&TOptionForm::cbCustomizeAutoRecv, "CustomizeAutoRecv", "cbCustomizeAutoRecv"),
-        Box(&TOptionForm::cbCustomizeAutoRecvAbsence, "CustomizeAutoRecvAbsence",
-            "cbCustomizeAutoRecvAbsence"),
-        Box(&TOptionForm::cbCustomizeReplyHide, "CustomizeReplyHide", "cbCustomizeReplyHide"),
-        Box(&TOptionForm::cbCustomizeSendHide, "CustomizeSendHide", "cbCustomizeSendHide"),
-        Box(&TOptionForm::cbCustomizeRecvWithMessage, "CustomizeRecvWithMessage",
-            "cbCustomizeRecvWithMessage"),
-        Box(&TOptionForm::cbCustomizeLetter, "CustomizeLetter", "cbCustomizeLetter"),
-        Box(&TOptionForm::cbCustomizeChatLocate, "CustomizeChatLocate", "cbCustomizeChatLocate"),
-        Box(&TOptionForm::cbCustomizeIME, "CustomizeIME", "cbCustomizeIME"),
-        Box(&TOptionForm::cbCustomizeLog, "CustomizeLog", "cbCustomizeLog"),
-        Box(&TOptionForm::cbCustomizeReloginMessage, "CustomizeReloginMessage", "cbCustomizeReloginMessage"),
-        Box(&TOptionForm::cbCustomizeEnd, "CustomizeEnd", "cbCustomizeEnd"),
-        Box(&TOptionForm::cbCustomizeStartLogin, "CustomizeStartLogin", "cbCustomizeStartLogin"),
-        Box(&TOptionForm::cbCustomizeStartFormHide, "CustomizeStartFormHide", "cbCustomizeStartFormHide"),
-        Box(&TOptionForm::cbCustomizeStartVersionCheck, "CustomizeStartVersionCheck",
-            "cbCustomizeStartVersionCheck"),
-        Box(&TOptionForm::cbCustomizeShowTopMost, "CustomizeShowTopMost", "cbCustomizeShowTopMost"),
+        Box("CustomizeTaskTray", "cbCustomizeTaskTray"),
+        Box("CustomizeTaskBar", "cbCustomizeTaskBar"),
+        Box("CustomizeAutoRecv", "cbCustomizeAutoRecv"),
+        Box("CustomizeAutoRecvAbsence", "cbCustomizeAutoRecvAbsence"),
+        Box("CustomizeReplyHide", "cbCustomizeReplyHide"),
+        Box("CustomizeSendHide", "cbCustomizeSendHide"),
+        Box("CustomizeRecvWithMessage", "cbCustomizeRecvWithMessage"),
+        Box("CustomizeLetter", "cbCustomizeLetter"),
+        Box("CustomizeChatLocate", "cbCustomizeChatLocate"),
+        Box("CustomizeIME", "cbCustomizeIME"),
+        Box("CustomizeLog", "cbCustomizeLog"),
+        Box("CustomizeReloginMessage", "cbCustomizeReloginMessage"),
+        Box("CustomizeEnd", "cbCustomizeEnd"),
+        Box("CustomizeStartLogin", "cbCustomizeStartLogin"),
+        Box("CustomizeStartFormHide", "cbCustomizeStartFormHide"),
+        Box("CustomizeStartVersionCheck", "cbCustomizeStartVersionCheck"),
+        Box("CustomizeShowTopMost", "cbCustomizeShowTopMost"),
         Radio(&TOptionForm::rbCustomizeFileSaveLast, 1, &TOptionForm::rbCustomizeFileSaveRun,
               "CustomizeFileSave", "rbCustomizeFileSaveLast"),
         Radio(&TOptionForm::rbCustomizeFileSaveSet, 2, &TOptionForm::rbCustomizeFileSaveRun,
@@ -150,25 +161,21 @@ std::vector<TOptionControl> OptionControls()
         Edit([](TOptionForm& form) { return form.edCustomizeFileSaveSetPath; }, QStringLiteral("/保存先/A"),
              QStringLiteral("/保存先/B"), QStringLiteral("CustomizeFileSaveSetPath"),
              "edCustomizeFileSaveSetPath"),
-        Box(&TOptionForm::cbCustomizeTaskHideLog, "CustomizeTaskHideLog", "cbCustomizeTaskHideLog"),
-        Box(&TOptionForm::cbCustomizeTaskHideSend, "CustomizeTaskHideSend", "cbCustomizeTaskHideSend"),
-        Box(&TOptionForm::cbCustomizeTaskHideFileSend, "CustomizeTaskHideFileSend",
-            "cbCustomizeTaskHideFileSend"),
-        Box(&TOptionForm::cbCustomizeTaskHideChat, "CustomizeTaskHideChat", "cbCustomizeTaskHideChat"),
-        Box(&TOptionForm::cbCustomizeTaskHideGlobalChat, "CustomizeTaskHideGlobalChat",
-            "cbCustomizeTaskHideGlobalChat"),
-        Box(&TOptionForm::cbCustomizeTaskHideAbsence, "CustomizeTaskHideAbsence",
-            "cbCustomizeTaskHideAbsence"),
-        Box(&TOptionForm::cbSecurityFileRecvCancel, "SecurityFileRecvCancel", "cbSecurityFileRecvCancel"),
-        Box(&TOptionForm::cbSecurityFileRecvCancelAbsence, "SecurityFileRecvCancelAbsence",
-            "cbSecurityFileRecvCancelAbsence"),
-        Box(&TOptionForm::cbSecurityLetter, "SecurityLetter", "cbSecurityLetter"),
+        Box("CustomizeTaskHideLog", "cbCustomizeTaskHideLog"),
+        Box("CustomizeTaskHideSend", "cbCustomizeTaskHideSend"),
+        Box("CustomizeTaskHideFileSend", "cbCustomizeTaskHideFileSend"),
+        Box("CustomizeTaskHideChat", "cbCustomizeTaskHideChat"),
+        Box("CustomizeTaskHideGlobalChat", "cbCustomizeTaskHideGlobalChat"),
+        Box("CustomizeTaskHideAbsence", "cbCustomizeTaskHideAbsence"),
+        Box("SecurityFileRecvCancel", "cbSecurityFileRecvCancel"),
+        Box("SecurityFileRecvCancelAbsence", "cbSecurityFileRecvCancelAbsence"),
+        Box("SecurityLetter", "cbSecurityLetter"),
         Password(&TOptionForm::edSecurityLetterPassword, "SecurityLetterPassword",
                  "edSecurityLetterPassword"),
-        Box(&TOptionForm::cbSecurityOption, "SecurityOption", "cbSecurityOption"),
+        Box("SecurityOption", "cbSecurityOption"),
         Password(&TOptionForm::edSecurityOptionPassword, "SecurityOptionPassword",
                  "edSecurityOptionPassword"),
-        Box(&TOptionForm::cbSecurityLog, "SecurityLog", "cbSecurityLog"),
+        Box("SecurityLog", "cbSecurityLog"),
         Password(&TOptionForm::edSecurityLogPassword, "SecurityLogPassword", "edSecurityLogPassword"),
         Radio(&TOptionForm::rbCustomizeSoundBeep, 1, &TOptionForm::rbCustomizeSoundOff, "CustomizeSoundKind",
               "rbCustomizeSoundBeep"),
@@ -177,22 +184,21 @@ std::vector<TOptionControl> OptionControls()
         Combo(&TOptionForm::cbAnimationMouse, 3, 0, "AnimationMouse", "cbAnimationMouse"),
         Combo(&TOptionForm::cbAnimationTaskTrayIcon, 2, 0, "AnimationTaskTrayIcon",
               "cbAnimationTaskTrayIcon"),
-        Box(&TOptionForm::cbEventOtherLogin, "NoticeLogin", "cbEventOtherLogin"),
-        Box(&TOptionForm::cbEventOtherLogout, "NoticeLogout", "cbEventOtherLogout"),
-        Box(&TOptionForm::cbEventOtherChatLogin, "NoticeChatLogin", "cbEventOtherChatLogin"),
-        Box(&TOptionForm::cbNoticeChatLoginAnytime, "NoticeChatLoginAnytime", "cbNoticeChatLoginAnytime"),
-        Box(&TOptionForm::cbEventOtherChatLogout, "NoticeChatLogout", "cbEventOtherChatLogout"),
-        Box(&TOptionForm::cbNoticeChatLogoutAnytime, "NoticeChatLogoutAnytime", "cbNoticeChatLogoutAnytime"),
-        Box(&TOptionForm::cbEventOtherAbsence, "NoticeAbsence", "cbEventOtherAbsence"),
-        Box(&TOptionForm::cbEventOtherNonAbsence, "NoticeNonAbsence", "cbEventOtherNonAbsence"),
-        Box(&TOptionForm::cbEventRecv, "NoticeRecv", "cbEventRecv"),
-        Box(&TOptionForm::cbEventMessageOpen, "NoticeMessageOpen", "cbEventMessageOpen"),
+        Box("NoticeLogin", "cbEventOtherLogin"),
+        Box("NoticeLogout", "cbEventOtherLogout"),
+        Box("NoticeChatLogin", "cbEventOtherChatLogin"),
+        Box("NoticeChatLoginAnytime", "cbNoticeChatLoginAnytime"),
+        Box("NoticeChatLogout", "cbEventOtherChatLogout"),
+        Box("NoticeChatLogoutAnytime", "cbNoticeChatLogoutAnytime"),
+        Box("NoticeAbsence", "cbEventOtherAbsence"),
+        Box("NoticeNonAbsence", "cbEventOtherNonAbsence"),
+        Box("NoticeRecv", "cbEventRecv"),
+        Box("NoticeMessageOpen", "cbEventMessageOpen"),
         Combo(&TOptionForm::cbNoticePosition, 2, 0, "NoticePosition", "cbNoticePosition"),
-        Box(&TOptionForm::cbNoticeAutoClose, "NoticeAutoClose", "cbNoticeAutoClose"),
-        Box(&TOptionForm::cbNoticeAutoCloseAbsenceCancel, "NoticeAutoCloseAbsenceCancel",
-            "cbNoticeAutoCloseAbsenceCancel"),
-        Box(&TOptionForm::cbEventAbsenceHide, "NoticeAbsenceHide", "cbEventAbsenceHide"),
-        Box(&TOptionForm::cbNetworkPort, "NetworkPort", "cbNetworkPort"),
+        Box("NoticeAutoClose", "cbNoticeAutoClose"),
+        Box("NoticeAutoCloseAbsenceCancel", "cbNoticeAutoCloseAbsenceCancel"),
+        Box("NoticeAbsenceHide", "cbEventAbsenceHide"),
+        Box("NetworkPort", "cbNetworkPort"),
         Edit([](TOptionForm& form) { return form.edNetworkPortNo; }, QStringLiteral("51001"),
              QStringLiteral("51000"), QStringLiteral("NetworkPortNo"), "edNetworkPortNo"),
         Edit([](TOptionForm& form) { return form.edNetworkFTPPortNo; }, QStringLiteral("52001"),
@@ -219,8 +225,7 @@ std::vector<TOptionControl> OptionControls()
                             form.cbAbsenceClick();
                             return form.mmAbsenceMessage->toPlainText();
                         }});
-    controls.push_back(
-        Box(&TOptionForm::cbCustomizeSecurityData, "CustomizeSecurityData", "cbCustomizeSecurityData"));
+    controls.push_back(Box("CustomizeSecurityData", "cbCustomizeSecurityData"));
     controls.push_back(
         {"lbNetworkList", QStringLiteral("NetworkBroadcast0"), QStringLiteral("198.18.255.255"), QString(),
          [](TOptionForm& form, bool bA) {

@@ -219,11 +219,13 @@ TEST_F(OptionFormTest, AReShowKeepsTheFocusWhereItWas)
 {
     TOptionForm& form = Open();
     form.pcOption->setCurrentWidget(form.tsCustomize);
-    form.cbCustomizeShowTopMost->setFocus();
-    form.cbCustomizeShowTopMost->click();
+    QCheckBox* topMost = Child<QCheckBox>(form, "cbCustomizeShowTopMost");
+    ASSERT_NE(topMost, nullptr);
+    topMost->setFocus();
+    topMost->click();
     form.btUpdateClick();
     ASSERT_TRUE(form.isVisible());
-    EXPECT_EQ(form.focusWidget(), form.cbCustomizeShowTopMost);
+    EXPECT_EQ(form.focusWidget(), topMost);
     EXPECT_EQ(form.pcOption->currentWidget(), form.tsCustomize);
 }
 
@@ -233,7 +235,7 @@ TEST_F(OptionFormTest, TheWindowStaysOnTopAsTheStoreSays)
 {
     TOptionForm& form = Open();
     ASSERT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    form.cbCustomizeShowTopMost->setChecked(true);
+    Child<QCheckBox>(form, "cbCustomizeShowTopMost")->setChecked(true);
     form.btUpdateClick();
     EXPECT_TRUE(CustomizeShowTopMost);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -671,7 +673,7 @@ TEST_F(OptionFormTest, TabGoesFromFieldToFieldAndTheFlatButtonsComeAfterThePage)
     form.edCustomizeFileSaveSetPath->setFocus();
     cycle = TestSupport::TabCycle(&form);
     ASSERT_FALSE(cycle.isEmpty());
-    EXPECT_EQ(cycle.first(), form.cbCustomizeStartLogin);
+    EXPECT_EQ(cycle.first(), Child<QCheckBox>(form, "cbCustomizeStartLogin"));
     const qsizetype iButton = cycle.indexOf(form.sbCustomizeFileSaveSetPath);
     ASSERT_GT(iButton, 0);
     EXPECT_EQ(cycle[iButton - 1], form.hkCustomizeHotKey[HotKeyCount - 1]);
@@ -857,9 +859,11 @@ TEST_F(OptionFormTest, EnterInACheckBoxRunsOk)
 {
     TOptionForm& form = Open();
     QPointer<TOptionForm> guard(&form);
-    form.cbCustomizeLog->setChecked(false);
+    QCheckBox* log = Child<QCheckBox>(form, "cbCustomizeLog");
+    ASSERT_NE(log, nullptr);
+    log->setChecked(false);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(form.cbCustomizeLog, &enter);
+    QApplication::sendEvent(log, &enter);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(CustomizeLog);
